@@ -1,0 +1,78 @@
+// Host operations over SendMessageA and the menu calls.
+#include "host/host.h"
+
+#include "host/messages.h"
+
+HostHandles hostHandles{};
+
+namespace {
+
+LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessageA(window, message, wParam, lParam);
+}
+
+// Positions travel as pointer-sized values but are 32-bit offsets on both sides.
+Position answer(LRESULT result) { return static_cast<Position>(result); }
+
+WPARAM positionArgument(Position position) {
+  return static_cast<WPARAM>(static_cast<LPARAM>(position));
+}
+
+} // namespace
+
+HWND currentEditor() {
+  // Zero unless the host says otherwise, so a host that stores nothing gets its primary view.
+  std::int32_t view = 0;
+  send(hostHandles.hostWindow, HOSTM_GETCURRENTEDITOR, 0, reinterpret_cast<LPARAM>(&view));
+  return view == 0 ? hostHandles.primaryEditor : hostHandles.secondaryEditor;
+}
+
+Position selectionStart(HWND editor) { return answer(send(editor, SCI_GETSELECTIONSTART)); }
+
+Position selectionEnd(HWND editor) { return answer(send(editor, SCI_GETSELECTIONEND)); }
+
+Position documentLength(HWND editor) { return answer(send(editor, SCI_GETLENGTH)); }
+
+Position lineFromPosition(HWND editor, Position position) {
+  return answer(send(editor, SCI_LINEFROMPOSITION, positionArgument(position)));
+}
+
+Position positionFromLine(HWND editor, Position line) {
+  return answer(send(editor, SCI_POSITIONFROMLINE, positionArgument(line)));
+}
+
+void copyTextRange(HWND editor, Position start, Position end, char *buffer) {
+  Sci_TextRange range{start, end, buffer};
+  send(editor, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+}
+
+Position columnOf(HWND editor, Position position) {
+  return answer(send(editor, SCI_GETCOLUMN, positionArgument(position)));
+}
+
+void beginUndoAction(HWND editor) { send(editor, SCI_BEGINUNDOACTION); }
+
+void endUndoAction(HWND editor) { send(editor, SCI_ENDUNDOACTION); }
+
+void setTargetStart(HWND editor, Position position) {
+  send(editor, SCI_SETTARGETSTART, positionArgument(position));
+}
+
+void setTargetEnd(HWND editor, Position position) {
+  send(editor, SCI_SETTARGETEND, positionArgument(position));
+}
+
+void replaceTarget(HWND editor, const char *text, std::size_t length) {
+  send(editor, SCI_REPLACETARGET, static_cast<WPARAM>(length), reinterpret_cast<LPARAM>(text));
+}
+
+void checkMenuItem(std::int32_t commandId, bool checked) {
+  CheckMenuItem(GetMenu(hostHandles.hostWindow), static_cast<UINT>(commandId),
+                MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void setMenuItemInfo(std::int32_t commandId, const MENUITEMINFOA &info) {
+  SetMenuItemInfoA(GetMenu(hostHandles.hostWindow), static_cast<UINT>(commandId), FALSE, &info);
+}
+
+void drawMenuBar() { DrawMenuBar(hostHandles.hostWindow); }

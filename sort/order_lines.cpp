@@ -1,0 +1,61 @@
+// Line ordering.
+#include "sort/order_lines.h"
+
+#include "sort/sort_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace {
+
+// Folding goes to upper case and depends on nothing outside this table.
+constexpr std::array<unsigned char, 256> makeFoldTable() {
+  std::array<unsigned char, 256> table{};
+  for (int byte = 0; byte < 256; ++byte)
+    table[byte] = static_cast<unsigned char>(byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte);
+  return table;
+}
+constexpr std::array<unsigned char, 256> foldTable = makeFoldTable();
+
+struct Unfolded {
+  unsigned char operator()(unsigned char byte) const { return byte; }
+};
+struct Folded {
+  unsigned char operator()(unsigned char byte) const { return foldTable[byte]; }
+};
+
+// The bytes compared for a line: from the compare column (or its end) to its end.
+std::string_view fromCompareColumn(Line line) {
+  return line.substr(std::min<std::size_t>(sortOptions.compareColumn, line.size()));
+}
+
+template <class Fold>
+bool lessFromColumn(Line a, Line b, Fold fold) {
+  const std::string_view left = fromCompareColumn(a);
+  const std::string_view right = fromCompareColumn(b);
+  for (std::size_t i = 0;; ++i) {
+    // A zero byte ends the compared part just as the line's end does.
+    const bool leftEnded = i == left.size() || left[i] == '\0';
+    const bool rightEnded = i == right.size() || right[i] == '\0';
+    if (leftEnded || rightEnded) return leftEnded && !rightEnded;
+    const unsigned char x = fold(static_cast<unsigned char>(left[i]));
+    const unsigned char y = fold(static_cast<unsigned char>(right[i]));
+    if (x != y) return x < y;
+  }
+}
+
+} // namespace
+
+bool lessCaseSensitive(Line a, Line b) { return lessFromColumn(a, b, Unfolded{}); }
+
+bool lessIgnoringCase(Line a, Line b) { return lessFromColumn(a, b, Folded{}); }
+
+void orderLines(std::vector<Line> &lines, bool ascending) {
+  if (sortOptions.caseSensitive)
+    std::stable_sort(lines.begin(), lines.end(), lessCaseSensitive);
+  else
+    std::stable_sort(lines.begin(), lines.end(), lessIgnoringCase);
+  // Reversing the result, not the predicate, is what puts equal lines in reverse order.
+  if (!ascending) std::reverse(lines.begin(), lines.end());
+}

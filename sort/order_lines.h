@@ -1,0 +1,19 @@
+// The order in which a sort run writes its lines back: a stable sort under one of two byte-wise
+// "less than" predicates, reversed whole for descending.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+// A line's bytes without its terminator; a view into the sort run's text buffer, any byte allowed.
+using Line = std::string_view;
+
+// Both compare from sortOptions.compareColumn (or a line's end, if shorter) up to the line's end
+// or its first zero byte there; a part that ends first sorts first.
+bool lessCaseSensitive(Line a, Line b);
+// As lessCaseSensitive with a to z folded to A to Z first, so 0x5B-0x60 sort after all letters.
+bool lessIgnoringCase(Line a, Line b);
+
+// Sorts ascending under the predicate sortOptions.caseSensitive picks, equal lines in their
+// original order; descending reverses that result, so equal lines come out reversed.
+void orderLines(std::vector<Line> &lines, bool ascending);

@@ -1,0 +1,7 @@
+// The sort command: the whole lines that the selection touches (or the whole document when nothing
+// is selected) in the current edit control, ordered and written back as one undo step.
+#pragma once
+
+// The document changes only through the one replacement at the end, so a failure before it (out
+// of memory, thrown as std::bad_alloc) leaves the document as it was; what the run held is freed.
+void sortLines(bool ascending);

@@ -1,0 +1,100 @@
+// Running out of memory at any allocation of a sort run leaves the document as it was and leaks
+// nothing. The global allocation functions are replaced, so this is a program of its own.
+#include "sort/sort_lines.h"
+#include "sort/sort_options.h"
+#include "standin/recorder.h"
+#include "tests/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace {
+
+long allocationsUntilFailure = -1; // -1: never fail
+bool failureInjected = false;
+long liveAllocations = 0;
+
+void *allocate(std::size_t size) {
+  if (allocationsUntilFailure == 0) {
+    allocationsUntilFailure = -1;
+    failureInjected = true;
+    throw std::bad_alloc();
+  }
+  if (allocationsUntilFailure > 0) --allocationsUntilFailure;
+  void *memory = std::malloc(size == 0 ? 1 : size);
+  if (!memory) throw std::bad_alloc();
+  ++liveAllocations;
+  return memory;
+}
+
+void release(void *memory) {
+  if (!memory) return;
+  --liveAllocations;
+  std::free(memory);
+}
+
+} // namespace
+
+void *operator new(std::size_t size) { return allocate(size); }
+void *operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void *memory) noexcept { release(memory); }
+void operator delete[](void *memory) noexcept { release(memory); }
+void operator delete(void *memory, std::size_t) noexcept { release(memory); }
+void operator delete[](void *memory, std::size_t) noexcept { release(memory); }
+
+namespace {
+
+using namespace std::string_literals;
+
+// Fails the first allocation of a run, then the second, and so on, until a run needs no more than
+// were allowed; every failed run must leave the document byte for byte as it was. A failure inside
+// the edit control is the control's to handle, as the real one does, and it changes nothing either.
+TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
+  const std::string document = "d\r\nb\0x\r\nc\na\r\ne"s;
+  const std::string sorted = "d\r\na\r\nb\0x\r\nc\r\ne"s;
+  // The record of calls is the stand-in's own memory, not the module's.
+  standinSetRecording(false);
+  int failedRuns = 0;
+  for (long allowed = 0;; ++allowed) {
+    standinReset();
+    const long liveAtStart = liveAllocations;
+    bool threw = false;
+    {
+      TestHost host;
+      sortOptions.compareFromColumn = true;
+      host.load(document, 3, 12);
+      failureInjected = false;
+      allocationsUntilFailure = allowed;
+      try {
+        sortLines(true);
+      } catch (const std::bad_alloc &) {
+        threw = true;
+      }
+      allocationsUntilFailure = -1;
+      if (!failureInjected) {
+        EXPECT_FALSE(threw);
+        EXPECT_EQ(visible(host.primary.text()), visible(sorted));
+        break;
+      }
+      ++failedRuns;
+      // A failure the command sees leaves the document as it was. One it never sees (the control
+      // refusing the edit, the sort falling back to less scratch memory) gives either outcome,
+      // never a mixture.
+      const std::string &text = host.primary.text();
+      if (threw)
+        EXPECT_EQ(visible(text), visible(document)) << "failing allocation " << allowed;
+      else
+        EXPECT_TRUE(text == document || text == sorted)
+            << "failing allocation " << allowed << ": " << visible(text);
+    }
+    standinReset();
+    EXPECT_EQ(liveAllocations, liveAtStart) << "leak after failing allocation " << allowed;
+  }
+  EXPECT_GE(failedRuns, 3) << "the text buffer, the line list and the joined text each allocate";
+  standinSetRecording(true);
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+// The in-memory edit control answers as the real engine does: lines, columns, text ranges, target
+// replacement and undo.
+#include "editcontrol/edit_messages.h"
+#include "editcontrol/memory_edit_control.h"
+#include "tests/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+using Position = MemoryEditControl::Position;
+
+LRESULT send(MemoryEditControl &control, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return control.handleMessage(message, wParam, lParam);
+}
+
+WPARAM at(Position position) { return static_cast<WPARAM>(position); }
+
+struct LineCase {
+  std::string text;
+  std::vector<Position> starts;
+};
+
+TEST(MemoryEditControl, EndsLinesAfterLfCrAndCrLf) {
+  const LineCase cases[] = {
+      {"", {0}},
+      {"abc", {0}},
+      {"a\nb", {0, 2}},
+      {"a\n", {0, 2}},
+      {"a\r\nb\r\n", {0, 3, 6}},
+      {"a\rb\r", {0, 2, 4}},
+      {"\r\r\n\n\r", {0, 1, 3, 4, 5}},
+      {"a\0\nb"s, {0, 3}},
+  };
+  for (const LineCase &c : cases) {
+    MemoryEditControl control;
+    control.setText(c.text);
+    const auto lines = static_cast<Position>(c.starts.size());
+    EXPECT_EQ(send(control, SCI_GETLINECOUNT), lines) << visible(c.text);
+    for (Position line = 0; line < lines; ++line)
+      EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(line)), c.starts[line]) << visible(c.text);
+    EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(lines)), control.length()) << visible(c.text);
+    EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(lines + 1)), -1) << visible(c.text);
+    for (Position line = 0; line < lines; ++line) {
+      const Position end = line + 1 < lines ? c.starts[line + 1] : control.length() + 1;
+      for (Position position = c.starts[line]; position < end; ++position)
+        EXPECT_EQ(send(control, SCI_LINEFROMPOSITION, at(position)), line)
+            << visible(c.text) << " at " << position;
+    }
+  }
+}
+
+TEST(MemoryEditControl, ClampsLineLookUpsToTheDocument) {
+  MemoryEditControl control;
+  control.setText("a\nb\nc");
+  EXPECT_EQ(send(control, SCI_LINEFROMPOSITION, at(-5)), 0);
+  EXPECT_EQ(send(control, SCI_LINEFROMPOSITION, at(1000)), 2);
+  control.setSelection(3, 4);
+  // A negative line means the line of the selection start.
+  EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(-1)), 2);
+}
+
+struct ColumnCase {
+  std::string text;
+  Position position;
+  int tabWidth;
+  Position column;
+  bool utf8 = true;
+};
+
+TEST(MemoryEditControl, CountsColumnsWithTabsAndCharacters) {
+  const ColumnCase cases[] = {
+      {"abc", 2, 8, 2},
+      {"\tx", 1, 8, 8},
+      {"ab\tx", 3, 8, 8},
+      {"ab\tx", 3, 4, 4},
+      {"abcd\tx", 5, 4, 8},
+      {"\t\tx", 2, 3, 6},
+      {"x\ny\tz", 4, 8, 8},
+      {"\xC3\xA9x", 2, 8, 1},
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80x", 7, 8, 2},
+      {"\xC3\xA9x", 2, 8, 2, false},
+      {"\xC3x", 1, 8, 1},
+      {"\xA9\xA9x", 2, 8, 2},
+      {"\xE0\x80\x80x", 3, 8, 3},
+      {"\xED\xA0\x80x", 3, 8, 3},
+      {"\xEF\xBF\xBEx", 3, 8, 3},
+      {"\xC3\xA9", 1, 8, 1},
+      {"ab\r\ncd", 3, 8, 2},
+      {"abc", 99, 8, 3},
+      {"a\0b"s, 3, 8, 3},
+  };
+  for (const ColumnCase &c : cases) {
+    MemoryEditControl control;
+    control.setText(c.text);
+    send(control, SCI_SETTABWIDTH, at(c.tabWidth));
+    send(control, SCI_SETCODEPAGE, c.utf8 ? SC_CP_UTF8 : 0);
+    EXPECT_EQ(send(control, SCI_GETCOLUMN, at(c.position)), c.column)
+        << visible(c.text) << " at " << c.position << ", tab width " << c.tabWidth;
+  }
+}
+
+TEST(MemoryEditControl, CopiesTextRangesWithAZeroByte) {
+  MemoryEditControl control;
+  control.setText("ab\0cd\r\nef"s);
+  std::string buffer(8, '#');
+  Sci_TextRange range{1, 5, buffer.data()};
+  EXPECT_EQ(send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 4);
+  EXPECT_EQ(buffer, "b\0cd\0###"s);
+  range = {7, -1, buffer.data()};
+  EXPECT_EQ(send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 2);
+  EXPECT_EQ(buffer.substr(0, 3), "ef\0"s);
+  // Outside the document: nothing copied, the zero byte still written.
+  buffer.assign(8, '#');
+  range = {5, 20, buffer.data()};
+  send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(buffer, "########"s);
+  buffer.resize(16, '#');
+  range = {5, 20, buffer.data()};
+  send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+  EXPECT_EQ(buffer, "###############\0"s);
+  // Backwards: nothing at all.
+  buffer.assign(8, '#');
+  range = {5, 2, buffer.data()};
+  EXPECT_EQ(send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 0);
+  EXPECT_EQ(buffer, "########");
+}
+
+TEST(MemoryEditControl, ReplacesTheTargetAndMovesTheSelection) {
+  MemoryEditControl control;
+  control.setText("one\ntwo\nthree\n");
+  control.setSelection(9, 2);
+  send(control, SCI_SETTARGETSTART, 4);
+  send(control, SCI_SETTARGETEND, 8);
+  const std::string inserted = "2\0"s;
+  EXPECT_EQ(
+      send(control, SCI_REPLACETARGET, inserted.size(), reinterpret_cast<LPARAM>(inserted.data())),
+      2);
+  EXPECT_EQ(control.text(), "one\n2\0three\n"s);
+  EXPECT_EQ(send(control, SCI_GETTARGETEND), 6);
+  EXPECT_EQ(send(control, SCI_GETLINECOUNT), 3);
+  EXPECT_EQ(control.anchor(), 7);
+  EXPECT_EQ(control.caret(), 2);
+}
+
+TEST(MemoryEditControl, UndoesOneGroupAsOneStep) {
+  MemoryEditControl control;
+  const std::string original = "b\r\na\0\r\nc"s;
+  control.setText(original);
+  send(control, SCI_BEGINUNDOACTION);
+  for (int i = 0; i < 3; ++i) {
+    send(control, SCI_SETTARGETSTART, 0);
+    send(control, SCI_SETTARGETEND, 1);
+    send(control, SCI_REPLACETARGET, 3, reinterpret_cast<LPARAM>("xyz"));
+  }
+  send(control, SCI_ENDUNDOACTION);
+  send(control, SCI_APPENDTEXT, 2, reinterpret_cast<LPARAM>("!!"));
+  EXPECT_EQ(control.text(), "xyzyzyz\r\na\0\r\nc!!"s);
+  send(control, SCI_UNDO);
+  EXPECT_EQ(control.text(), "xyzyzyz\r\na\0\r\nc"s);
+  send(control, SCI_UNDO);
+  EXPECT_EQ(visible(control.text()), visible(original));
+  EXPECT_EQ(send(control, SCI_GETLINECOUNT), 3);
+  EXPECT_EQ(send(control, SCI_CANUNDO), 0);
+}
+
+TEST(MemoryEditControl, KeepsNoUndoWhenTheHostTurnsItOff) {
+  MemoryEditControl control;
+  control.setText("abc");
+  send(control, SCI_SETUNDOCOLLECTION, 0);
+  send(control, SCI_APPENDTEXT, 1, reinterpret_cast<LPARAM>("d"));
+  EXPECT_EQ(control.text(), "abcd");
+  EXPECT_EQ(send(control, SCI_CANUNDO), 0);
+}
+
+TEST(MemoryEditControl, SelectsAnchorAndCaretInEitherOrder) {
+  MemoryEditControl control;
+  control.setText("abcdef");
+  send(control, SCI_SETSEL, 5, 2);
+  EXPECT_EQ(send(control, SCI_GETSELECTIONSTART), 2);
+  EXPECT_EQ(send(control, SCI_GETSELECTIONEND), 5);
+  EXPECT_EQ(send(control, SCI_GETANCHOR), 5);
+  EXPECT_EQ(send(control, SCI_GETCURRENTPOS), 2);
+  send(control, SCI_SETSEL, at(-1), 3);
+  EXPECT_EQ(send(control, SCI_GETSELECTIONSTART), 3);
+  EXPECT_EQ(send(control, SCI_GETSELECTIONEND), 3);
+  send(control, SCI_SETSEL, 1, at(-1));
+  EXPECT_EQ(send(control, SCI_GETSELECTIONEND), 6);
+  send(control, SCI_SETSEL, 100, 200);
+  EXPECT_EQ(send(control, SCI_GETSELECTIONSTART), 6);
+}
+
+TEST(MemoryEditControl, LooksUpLinesOfALargeDocument) {
+  constexpr Position lines = 2'000'000;
+  std::string text;
+  text.reserve(lines * 4);
+  for (Position i = 0; i < lines; ++i) text += i % 2 ? "ab\n" : "c\r\n";
+  MemoryEditControl control;
+  control.setText(std::move(text));
+  EXPECT_EQ(send(control, SCI_GETLINECOUNT), lines + 1);
+  for (Position line : {Position{0}, Position{1}, lines / 2 + 1, lines - 1}) {
+    const Position start = line / 2 * 6 + (line % 2) * 3;
+    EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(line)), start);
+    EXPECT_EQ(send(control, SCI_LINEFROMPOSITION, at(start + 1)), line);
+  }
+}
+
+} // namespace

@@ -1,0 +1,29 @@
+// A host for the module's tests: a main window and two in-memory edit controls behind stand-in
+// windows, with the module's handles and options reset for each test.
+#pragma once
+
+#include "editcontrol/memory_edit_control.h"
+#include "host/host.h"
+#include "hostapp/host_window.h"
+
+#include <string>
+#include <string_view>
+
+struct TestHost {
+  TestHost();
+
+  HostWindowState state;
+  MemoryEditControl primary;
+  MemoryEditControl secondary;
+  HWND mainWindow;
+  HWND primaryWindow;
+  HWND secondaryWindow;
+
+  MemoryEditControl &current() { return state.currentView == 0 ? primary : secondary; }
+  // Loads the current view's document and selects from anchor to caret.
+  void load(std::string_view text, MemoryEditControl::Position anchor = 0,
+            MemoryEditControl::Position caret = 0);
+};
+
+// Bytes shown with CR, LF, tab and zero spelled out, so a failing comparison reads clearly.
+std::string visible(std::string_view bytes);
