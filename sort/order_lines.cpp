@@ -1,6 +1,7 @@
 // Line ordering.
 #include "sort/order_lines.h"
 
+#include "sort/radix_order.h"
 #include "sort/sort_options.h"
 
 #include <algorithm>
@@ -52,6 +53,11 @@ bool lessCaseSensitive(Line a, Line b) { return lessFromColumn(a, b, Unfolded{})
 bool lessIgnoringCase(Line a, Line b) { return lessFromColumn(a, b, Folded{}); }
 
 void orderLines(std::vector<Line> &lines, bool ascending) {
+  // The predicates define the order; the radix sort reaches the same one far faster.
+  if (lines.size() <= UINT32_MAX) {
+    orderByRadix(lines, sortOptions.compareColumn, !sortOptions.caseSensitive, ascending);
+    return;
+  }
   if (sortOptions.caseSensitive)
     std::stable_sort(lines.begin(), lines.end(), lessCaseSensitive);
   else

@@ -1,0 +1,115 @@
+// The ordering's fallback for a group of lines that share a long prefix (nested prefixes such as
+// a, aa, aaa, ... are the radix sort's worst case): a stable bottom-up merge sort that carries, for
+// every record, the length of its common prefix with the record before it, so that a merge decides
+// most steps from those lengths alone and never compares a byte of a known common prefix again.
+#pragma once
+
+#include "sort/line_keys.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace linekeys {
+
+// While it runs, a record's working data holds its common prefix with its predecessor (low half)
+// and its compared length, cut at the first zero byte (high half).
+template <bool Fold>
+class LcpMergeSort {
+public:
+  LcpMergeSort(const Line *lines, std::size_t column) : lines_(lines), column_(column) {}
+
+  // Sorts `home`, `count` records whose lines agree in their first `depth` compared bytes and
+  // have at least that many; `scratch` is as long and its contents are lost. Returns false, having
+  // changed nothing, when a compared part is too long for the 32-bit counts.
+  bool sort(Record *home, Record *scratch, std::size_t count, std::size_t depth) const {
+    if (depth > UINT32_MAX || !measure(home, count, depth)) return false;
+    const auto shared = static_cast<std::uint32_t>(depth);
+    Record *from = home;
+    Record *to = scratch;
+    for (std::size_t width = 1; width < count; width *= 2) {
+      for (std::size_t start = 0; start < count; start += 2 * width) {
+        const std::size_t first = std::min(width, count - start);
+        const std::size_t second = std::min(width, count - start - first);
+        merge(from + start, first, from + start + first, second, to + start, shared);
+      }
+      std::swap(from, to);
+    }
+    if (from != home) std::copy(from, from + count, home);
+    return true;
+  }
+
+private:
+  bool measure(Record *records, std::size_t count, std::size_t depth) const {
+    for (std::size_t i = 0; i < count; ++i) {
+      const Line line = lines_[records[i].index];
+      const unsigned char *part = partStart(line, column_);
+      const std::size_t length = partLength(line, column_);
+      const std::size_t rest = length > depth ? length - depth : 0;
+      const void *zero = rest == 0 ? nullptr : std::memchr(part + depth, 0, rest);
+      const std::size_t compared =
+          zero ? static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - part) : length;
+      if (compared > UINT32_MAX) return false;
+      records[i].setHalves(static_cast<std::uint32_t>(depth), static_cast<std::uint32_t>(compared));
+    }
+    return true;
+  }
+
+  // Merges two sorted runs, the first one's records first among equals. `ha` and `hb` are the
+  // common prefixes of the two heads with the record last written: the head sharing more of it is
+  // the smaller one, and only equal counts need a look at the bytes, from that count on.
+  void merge(const Record *a, std::size_t na, const Record *b, std::size_t nb, Record *out,
+             std::uint32_t shared) const {
+    std::uint32_t ha = shared;
+    std::uint32_t hb = shared;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    const auto emit = [&out](Record record, std::uint32_t prefix) {
+      record.setHalves(prefix, record.high());
+      *out++ = record;
+    };
+    while (i < na && j < nb) {
+      bool takeA = ha > hb;
+      if (ha == hb) {
+        const std::uint32_t common = commonWith(a[i], b[j], ha);
+        takeA = firstGoesFirst(a[i], b[j], common);
+        (takeA ? hb : ha) = common;
+      }
+      if (takeA) {
+        emit(a[i], ha);
+        if (++i < na) ha = a[i].low();
+      } else {
+        emit(b[j], hb);
+        if (++j < nb) hb = b[j].low();
+      }
+    }
+    for (; i < na; ha = ++i < na ? a[i].low() : 0) emit(a[i], ha);
+    for (; j < nb; hb = ++j < nb ? b[j].low() : 0) emit(b[j], hb);
+  }
+
+  std::uint32_t commonWith(const Record &a, const Record &b, std::uint32_t from) const {
+    const std::uint32_t length = std::min(a.high(), b.high());
+    return static_cast<std::uint32_t>(commonPrefix<Fold>(part(a), part(b), from, length));
+  }
+
+  bool firstGoesFirst(const Record &a, const Record &b, std::uint32_t common) const {
+    if (common == a.high()) return true;
+    if (common == b.high()) return false;
+    unsigned char x = part(a)[common];
+    unsigned char y = part(b)[common];
+    if constexpr (Fold) {
+      x = foldByte(x);
+      y = foldByte(y);
+    }
+    return x < y;
+  }
+
+  const unsigned char *part(const Record &record) const {
+    return partStart(lines_[record.index], column_);
+  }
+
+  const Line *lines_;
+  std::size_t column_;
+};
+
+} // namespace linekeys

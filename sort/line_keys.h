@@ -1,0 +1,147 @@
+// Lines read eight compared bytes at a time: the sort keys of the fast ordering and the byte-wise
+// comparisons it falls back on, both agreeing exactly with lessCaseSensitive / lessIgnoringCase.
+#pragma once
+
+#include "sort/order_lines.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little,
+              "words are loaded little-endian and byte-swapped into keys");
+
+namespace linekeys {
+
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highBits = 0x8080808080808080u;
+
+inline std::uint64_t byteSwap(std::uint64_t word) { return __builtin_bswap64(word); }
+
+// The `count` bytes at `bytes` (1 to 8) as a little-endian word, zero above them. Never reads
+// outside those bytes: the last line may end at the very end of its buffer.
+inline std::uint64_t loadUpTo8(const unsigned char *bytes, std::size_t count) {
+  std::uint64_t word;
+  if (count >= 8) {
+    std::memcpy(&word, bytes, 8);
+    return word;
+  }
+  if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, bytes, 4);
+    std::memcpy(&high, bytes + count - 4, 4);
+    return low | (std::uint64_t{high} << (8 * (count - 4)));
+  }
+  return std::uint64_t{bytes[0]} | (std::uint64_t{bytes[count / 2]} << (8 * (count / 2))) |
+         (std::uint64_t{bytes[count - 1]} << (8 * (count - 1)));
+}
+
+// a-z lowered by 0x20 in every byte of the word at once; bytes from 0x80 up are never letters.
+inline std::uint64_t foldWord(std::uint64_t word) {
+  const std::uint64_t low7 = word & ~highBits;
+  const std::uint64_t atLeastA = low7 + ones * (0x80 - 'a');
+  const std::uint64_t beyondZ = low7 + ones * (0x80 - 'z' - 1);
+  const std::uint64_t lowerCase = atLeastA & ~beyondZ & ~word & highBits;
+  return word - (lowerCase >> 2);
+}
+
+// The word with its first zero byte and everything above it cleared. The borrow trick flags the
+// lowest zero byte exactly; false flags only ever appear above it.
+inline std::uint64_t cutAtZero(std::uint64_t word) {
+  const std::uint64_t zeros = (word - ones) & ~word & highBits;
+  if (zeros == 0) return word;
+  const int kept = std::countr_zero(zeros) / 8;
+  return kept == 0 ? 0 : word & (~std::uint64_t{0} >> (64 - 8 * kept));
+}
+
+// A sort key: eight compared bytes, big-endian so that integer order is byte order, zero past the
+// compared part's end. No compared byte is zero, so a zero lowest byte means the part has ended
+// and two equal such keys belong to equal lines.
+using Key = std::uint64_t;
+
+inline bool endsWithin(Key key) { return (key & 0xFF) == 0; }
+
+// What the sort moves: a line's index and eight bytes of working data, its key while the radix
+// sort runs. Twelve bytes, so that a million of them stay within a few cache-friendly megabytes.
+struct Record {
+  unsigned char data[8];
+  std::uint32_t index;
+
+  std::uint64_t word() const {
+    std::uint64_t value;
+    std::memcpy(&value, data, 8);
+    return value;
+  }
+  void setWord(std::uint64_t value) { std::memcpy(data, &value, 8); }
+  // The merge sort keeps two counts in the same place.
+  std::uint32_t low() const { return static_cast<std::uint32_t>(word()); }
+  std::uint32_t high() const { return static_cast<std::uint32_t>(word() >> 32); }
+  void setHalves(std::uint32_t low, std::uint32_t high) {
+    setWord(low | (std::uint64_t{high} << 32));
+  }
+};
+static_assert(sizeof(Record) == 12);
+
+// A line's compared part, before any cut at a zero byte.
+inline const unsigned char *partStart(Line line, std::size_t column) {
+  return reinterpret_cast<const unsigned char *>(line.data()) + std::min(column, line.size());
+}
+inline std::size_t partLength(Line line, std::size_t column) {
+  return line.size() - std::min(column, line.size());
+}
+
+template <bool Fold>
+Key keyAt(Line line, std::size_t column, std::size_t depth) {
+  const std::size_t length = partLength(line, column);
+  if (depth >= length) return 0;
+  std::uint64_t word =
+      loadUpTo8(partStart(line, column) + depth, std::min<std::size_t>(length - depth, 8));
+  if constexpr (Fold) word = foldWord(word);
+  return byteSwap(cutAtZero(word));
+}
+
+// Whether a sorts before b, both known equal in their first `depth` compared bytes.
+template <bool Fold>
+bool lessFrom(Line a, Line b, std::size_t column, std::size_t depth) {
+  for (;; depth += 8) {
+    const Key x = keyAt<Fold>(a, column, depth);
+    const Key y = keyAt<Fold>(b, column, depth);
+    if (x != y) return x < y;
+    if (endsWithin(x)) return false;
+  }
+}
+
+inline unsigned char foldByte(unsigned char byte) {
+  return static_cast<unsigned char>(byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte);
+}
+
+// The length of the common prefix of two byte runs of at least `length` bytes each, from `from`
+// on; the bytes may not hold a zero byte there.
+template <bool Fold>
+std::size_t commonPrefix(const unsigned char *a, const unsigned char *b, std::size_t from,
+                         std::size_t length) {
+  std::size_t at = from;
+  for (; at + 8 <= length; at += 8) {
+    std::uint64_t x = loadUpTo8(a + at, 8);
+    std::uint64_t y = loadUpTo8(b + at, 8);
+    if constexpr (Fold) {
+      x = foldWord(x);
+      y = foldWord(y);
+    }
+    if (x != y) return at + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+  }
+  if (at == length) return at;
+  std::uint64_t x = loadUpTo8(a + at, length - at);
+  std::uint64_t y = loadUpTo8(b + at, length - at);
+  if constexpr (Fold) {
+    x = foldWord(x);
+    y = foldWord(y);
+  }
+  if (x == y) return length;
+  return at + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+}
+
+} // namespace linekeys

@@ -1,0 +1,176 @@
+// The stable most-significant-byte-first radix sort behind orderLines.
+#include "sort/radix_order.h"
+
+#include "sort/lcp_merge_sort.h"
+#include "sort/line_keys.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+namespace {
+
+using namespace linekeys;
+
+// Below this a group is cheaper to finish by insertion than by another counting pass.
+constexpr std::size_t insertionLimit = 32;
+// Past this many shared bytes, reloading keys eight bytes at a time costs more than merging.
+constexpr std::size_t mergeDepth = 64;
+
+// Sorts groups of records by their keys. A group lives in one of two parallel arrays ("home", where
+// the result must end up, and scratch), and every counting pass moves it to the other one.
+template <bool Fold>
+class RadixSort {
+public:
+  RadixSort(const Line *lines, std::size_t column) : lines_(lines), column_(column) {}
+
+  void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
+    for (std::size_t i = 0; i < count; ++i)
+      records[i].setWord(keyAt<Fold>(lines_[records[i].index], column_, depth));
+  }
+
+  // Sorts the group at `from`, whose lines agree in their first `depth` compared bytes and whose
+  // keys hold the next eight; `to` is the same stretch of the other array.
+  void sort(Record *from, Record *to, std::size_t count, std::size_t depth, bool fromIsHome) const {
+    for (;;) {
+      if (count <= insertionLimit) {
+        Record *home = settle(from, to, count, fromIsHome);
+        insertionSort(home, count, depth);
+        return;
+      }
+      const Key first = from[0].word();
+      Key differing = 0;
+      for (std::size_t i = 1; i < count; ++i) differing |= from[i].word() ^ first;
+      if (differing == 0) {
+        // Equal keys of ended parts are equal lines, already in document order.
+        if (endsWithin(first)) {
+          settle(from, to, count, fromIsHome);
+          return;
+        }
+        depth += 8;
+        if (depth >= mergeDepth && mergeGroup(from, to, count, depth, fromIsHome)) return;
+        loadKeys(from, count, depth);
+        continue;
+      }
+      // Shared leading bytes, such as indentation or a timestamp, cost this one step.
+      const int shift = 56 - (std::countl_zero(differing) & ~7);
+      std::uint32_t ends[256] = {};
+      for (std::size_t i = 0; i < count; ++i) ++ends[(from[i].word() >> shift) & 0xFF];
+      std::uint32_t largest = 0;
+      std::uint32_t largestSize = 0;
+      std::uint32_t start = 0;
+      for (std::uint32_t bucket = 0; bucket < 256; ++bucket) {
+        const std::uint32_t size = ends[bucket];
+        if (size > largestSize) {
+          largest = bucket;
+          largestSize = size;
+        }
+        ends[bucket] = start;
+        start += size;
+      }
+      // `ends` holds bucket starts now, and after the scatter each bucket's end.
+      for (std::size_t i = 0; i < count; ++i)
+        to[ends[(from[i].word() >> shift) & 0xFF]++] = from[i];
+      fromIsHome = !fromIsHome;
+      // Bucket 0 holds ended parts, all equal. Every other bucket but the largest is at most half
+      // the group, so recursing on them and looping on the largest keeps the stack to log2 levels.
+      for (std::uint32_t bucket = 0; bucket < 256; ++bucket) {
+        const std::uint32_t begin = bucket == 0 ? 0 : ends[bucket - 1];
+        const std::uint32_t size = ends[bucket] - begin;
+        if (size == 0 || bucket == largest) continue;
+        if (bucket == 0)
+          settle(to, from, size, fromIsHome);
+        else
+          sort(to + begin, from + begin, size, depth, fromIsHome);
+      }
+      const std::uint32_t begin = largest == 0 ? 0 : ends[largest - 1];
+      count = ends[largest] - begin;
+      Record *const next = to + begin;
+      to = from + begin;
+      from = next;
+      if (largest == 0) {
+        settle(from, to, count, fromIsHome);
+        return;
+      }
+    }
+  }
+
+private:
+  // Puts a finished group in the home array; returns where it is.
+  static Record *settle(Record *from, Record *to, std::size_t count, bool fromIsHome) {
+    if (fromIsHome) return from;
+    std::copy(from, from + count, to);
+    return to;
+  }
+
+  bool mergeGroup(Record *from, Record *to, std::size_t count, std::size_t depth,
+                  bool fromIsHome) const {
+    Record *home = fromIsHome ? from : to;
+    Record *scratch = fromIsHome ? to : from;
+    if (!fromIsHome) std::copy(from, from + count, home);
+    if (LcpMergeSort<Fold>(lines_, column_).sort(home, scratch, count, depth)) return true;
+    // The group is back in home, keys lost; the caller reloads them from home.
+    return false;
+  }
+
+  bool before(Key key, std::uint32_t index, const Record &other, std::size_t depth) const {
+    const Key otherKey = other.word();
+    if (key != otherKey) return key < otherKey;
+    if (endsWithin(key)) return false;
+    return lessFrom<Fold>(lines_[index], lines_[other.index], column_, depth + 8);
+  }
+
+  void insertionSort(Record *records, std::size_t count, std::size_t depth) const {
+    for (std::size_t i = 1; i < count; ++i) {
+      const Record record = records[i];
+      const Key key = record.word();
+      std::size_t j = i;
+      for (; j > 0 && before(key, record.index, records[j - 1], depth); --j)
+        records[j] = records[j - 1];
+      records[j] = record;
+    }
+  }
+
+  const Line *lines_;
+  std::size_t column_;
+};
+
+template <bool Fold>
+void sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
+                 std::size_t column) {
+  const RadixSort<Fold> sorter(lines.data(), column);
+  const std::size_t count = lines.size();
+  for (std::size_t i = 0; i < count; ++i) records[i].index = static_cast<std::uint32_t>(i);
+  sorter.loadKeys(records, count, 0);
+  sorter.sort(records, scratch, count, 0, true);
+}
+
+} // namespace
+
+void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending) {
+  const std::size_t count = lines.size();
+  if (count < 2) return;
+  // One block serves the records, their scratch copy, and then the order with the gathered list.
+  const std::size_t recordBytes = 2 * count * sizeof(Record);
+  const std::size_t gatherBytes = count * (sizeof(Line) + sizeof(std::uint32_t));
+  const std::size_t bytes = std::max(recordBytes, gatherBytes);
+  const std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
+  auto *records = reinterpret_cast<Record *>(block.get());
+  if (foldCase)
+    sortRecords<true>(lines, records, records + count, column);
+  else
+    sortRecords<false>(lines, records, records + count, column);
+
+  // The order goes to the block's tail, past the end of the gathered list, then the lines are
+  // gathered to its front, over the records, and copied back.
+  auto *order = reinterpret_cast<std::uint32_t *>(block.get() + bytes) - count;
+  for (std::size_t i = 0; i < count; ++i) order[i] = records[i].index;
+  auto *gathered = reinterpret_cast<Line *>(block.get());
+  for (std::size_t i = 0; i < count; ++i) new (gathered + i) Line(lines[order[i]]);
+  if (ascending)
+    std::copy(gathered, gathered + count, lines.begin());
+  else
+    std::reverse_copy(gathered, gathered + count, lines.begin());
+}
