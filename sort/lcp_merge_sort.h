@@ -12,16 +12,19 @@
 
 namespace linekeys {
 
-// While it runs, a record's working data holds its common prefix with its predecessor (low half)
-// and its compared length, cut at the first zero byte (high half).
+// While it runs, a record's working data holds its common prefix with the record before it (low
+// half) and with the group's longest line, the pivot (high half). Two lines that share different
+// amounts of the pivot part where the shorter share ends: nested prefixes never need their bytes.
 template <bool Fold>
 class LcpMergeSort {
 public:
-  LcpMergeSort(const Line *lines, std::size_t column) : lines_(lines), column_(column) {}
+  // `lengths` has room for one count per line, indexed like `lines`.
+  LcpMergeSort(const Line *lines, std::size_t column, std::uint32_t *lengths)
+      : lines_(lines), column_(column), lengths_(lengths) {}
 
   // Sorts `home`, `count` records whose lines agree in their first `depth` compared bytes and
   // have at least that many; `scratch` is as long and its contents are lost. Returns false, having
-  // changed nothing, when a compared part is too long for the 32-bit counts.
+  // moved nothing, when a compared part is too long for the 32-bit counts.
   bool sort(Record *home, Record *scratch, std::size_t count, std::size_t depth) const {
     if (depth > UINT32_MAX || !measure(home, count, depth)) return false;
     const auto shared = static_cast<std::uint32_t>(depth);
@@ -40,7 +43,10 @@ public:
   }
 
 private:
+  // Each line's compared length, cut at its first zero byte, then its common prefix with the
+  // pivot.
   bool measure(Record *records, std::size_t count, std::size_t depth) const {
+    std::size_t pivot = 0;
     for (std::size_t i = 0; i < count; ++i) {
       const Line line = lines_[records[i].index];
       const unsigned char *part = partStart(line, column_);
@@ -50,14 +56,21 @@ private:
       const std::size_t compared =
           zero ? static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - part) : length;
       if (compared > UINT32_MAX) return false;
-      records[i].setHalves(static_cast<std::uint32_t>(depth), static_cast<std::uint32_t>(compared));
+      lengths_[records[i].index] = static_cast<std::uint32_t>(compared);
+      if (compared > lengths_[records[pivot].index]) pivot = i;
+    }
+    const Record longest = records[pivot];
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t length = std::min(lengthOf(records[i]), lengthOf(longest));
+      const auto common = commonPrefix<Fold>(part(records[i]), part(longest), depth, length);
+      records[i].setHalves(static_cast<std::uint32_t>(depth), static_cast<std::uint32_t>(common));
     }
     return true;
   }
 
   // Merges two sorted runs, the first one's records first among equals. `ha` and `hb` are the
   // common prefixes of the two heads with the record last written: the head sharing more of it is
-  // the smaller one, and only equal counts need a look at the bytes, from that count on.
+  // the smaller one, and only equal counts need a look at the lines.
   void merge(const Record *a, std::size_t na, const Record *b, std::size_t nb, Record *out,
              std::uint32_t shared) const {
     std::uint32_t ha = shared;
@@ -87,14 +100,17 @@ private:
     for (; j < nb; hb = ++j < nb ? b[j].low() : 0) emit(b[j], hb);
   }
 
+  // The common prefix of two lines known to share `from` bytes.
   std::uint32_t commonWith(const Record &a, const Record &b, std::uint32_t from) const {
-    const std::uint32_t length = std::min(a.high(), b.high());
-    return static_cast<std::uint32_t>(commonPrefix<Fold>(part(a), part(b), from, length));
+    if (a.high() != b.high()) return std::min(a.high(), b.high());
+    const std::uint32_t length = std::min(lengthOf(a), lengthOf(b));
+    return static_cast<std::uint32_t>(
+        commonPrefix<Fold>(part(a), part(b), std::max(from, a.high()), length));
   }
 
   bool firstGoesFirst(const Record &a, const Record &b, std::uint32_t common) const {
-    if (common == a.high()) return true;
-    if (common == b.high()) return false;
+    if (common == lengthOf(a)) return true;
+    if (common == lengthOf(b)) return false;
     unsigned char x = part(a)[common];
     unsigned char y = part(b)[common];
     if constexpr (Fold) {
@@ -107,9 +123,11 @@ private:
   const unsigned char *part(const Record &record) const {
     return partStart(lines_[record.index], column_);
   }
+  std::uint32_t lengthOf(const Record &record) const { return lengths_[record.index]; }
 
   const Line *lines_;
   std::size_t column_;
+  std::uint32_t *lengths_;
 };
 
 } // namespace linekeys

@@ -124,6 +124,22 @@ template <bool Fold>
 std::size_t commonPrefix(const unsigned char *a, const unsigned char *b, std::size_t from,
                          std::size_t length) {
   std::size_t at = from;
+  if constexpr (!Fold) {
+    // Long equal stretches go by at the speed of the C library's memcmp: in growing chunks until
+    // one differs, then halving that chunk down to a few words.
+    constexpr std::size_t words = 64;
+    std::size_t chunk = words;
+    for (; at + chunk <= length && std::memcmp(a + at, b + at, chunk) == 0; chunk *= 2) at += chunk;
+    for (std::size_t span = std::min(chunk, length - at); span > words;) {
+      const std::size_t half = span / 2;
+      if (std::memcmp(a + at, b + at, half) == 0) {
+        at += half;
+        span -= half;
+      } else {
+        span = half;
+      }
+    }
+  }
   for (; at + 8 <= length; at += 8) {
     std::uint64_t x = loadUpTo8(a + at, 8);
     std::uint64_t y = loadUpTo8(b + at, 8);

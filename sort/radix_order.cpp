@@ -16,15 +16,18 @@ using namespace linekeys;
 
 // Below this a group is cheaper to finish by insertion than by another counting pass.
 constexpr std::size_t insertionLimit = 32;
-// Past this many shared bytes, reloading keys eight bytes at a time costs more than merging.
+// Past this many shared bytes, reloading keys eight bytes at a time costs more than merging; and
+// so do this many passes in a row that each leave nearly the whole group in one bucket.
 constexpr std::size_t mergeDepth = 64;
+constexpr int poorPassLimit = 4;
 
 // Sorts groups of records by their keys. A group lives in one of two parallel arrays ("home", where
 // the result must end up, and scratch), and every counting pass moves it to the other one.
 template <bool Fold>
 class RadixSort {
 public:
-  RadixSort(const Line *lines, std::size_t column) : lines_(lines), column_(column) {}
+  RadixSort(const Line *lines, std::size_t column, std::uint32_t *lengths)
+      : lines_(lines), column_(column), lengths_(lengths) {}
 
   void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
     for (std::size_t i = 0; i < count; ++i)
@@ -33,16 +36,26 @@ public:
 
   // Sorts the group at `from`, whose lines agree in their first `depth` compared bytes and whose
   // keys hold the next eight; `to` is the same stretch of the other array.
-  void sort(Record *from, Record *to, std::size_t count, std::size_t depth, bool fromIsHome) const {
+  void sort(Record *from, Record *to, std::size_t count, std::size_t depth, bool fromIsHome,
+            int guess = 0) const {
+    int poorPasses = 0;
     for (;;) {
       if (count <= insertionLimit) {
         Record *home = settle(from, to, count, fromIsHome);
         insertionSort(home, count, depth);
         return;
       }
+      // One pass finds the first byte on which the keys differ and counts the byte where that is
+      // most likely: the one after the byte that split the group from its parent.
       const Key first = from[0].word();
       Key differing = 0;
-      for (std::size_t i = 1; i < count; ++i) differing |= from[i].word() ^ first;
+      std::uint32_t ends[256] = {};
+      int shift = 56 - 8 * guess;
+      for (std::size_t i = 0; i < count; ++i) {
+        const Key key = from[i].word();
+        differing |= key ^ first;
+        ++ends[(key >> shift) & 0xFF];
+      }
       if (differing == 0) {
         // Equal keys of ended parts are equal lines, already in document order.
         if (endsWithin(first)) {
@@ -52,16 +65,25 @@ public:
         depth += 8;
         if (depth >= mergeDepth && mergeGroup(from, to, count, depth, fromIsHome)) return;
         loadKeys(from, count, depth);
+        guess = 0;
         continue;
       }
       // Shared leading bytes, such as indentation or a timestamp, cost this one step.
-      const int shift = 56 - (std::countl_zero(differing) & ~7);
-      std::uint32_t ends[256] = {};
-      for (std::size_t i = 0; i < count; ++i) ++ends[(from[i].word() >> shift) & 0xFF];
-      std::uint32_t largest = 0;
+      const int byte = std::countl_zero(differing) / 8;
+      if (byte != guess) {
+        shift = 56 - 8 * byte;
+        std::fill(std::begin(ends), std::end(ends), 0);
+        for (std::size_t i = 0; i < count; ++i) ++ends[(from[i].word() >> shift) & 0xFF];
+      }
+      // Every key agrees with the first outside the differing bits, so only the buckets those bits
+      // span can be filled: letters need 64 buckets, not 256, small groups feel that.
+      const auto spread = static_cast<std::uint32_t>(differing >> shift) & 0xFF;
+      const std::uint32_t low = static_cast<std::uint32_t>(first >> shift) & 0xFF & ~spread;
+      const std::uint32_t high = low | spread;
+      std::uint32_t largest = low;
       std::uint32_t largestSize = 0;
       std::uint32_t start = 0;
-      for (std::uint32_t bucket = 0; bucket < 256; ++bucket) {
+      for (std::uint32_t bucket = low; bucket <= high; ++bucket) {
         const std::uint32_t size = ends[bucket];
         if (size > largestSize) {
           largest = bucket;
@@ -76,16 +98,17 @@ public:
       fromIsHome = !fromIsHome;
       // Bucket 0 holds ended parts, all equal. Every other bucket but the largest is at most half
       // the group, so recursing on them and looping on the largest keeps the stack to log2 levels.
-      for (std::uint32_t bucket = 0; bucket < 256; ++bucket) {
-        const std::uint32_t begin = bucket == 0 ? 0 : ends[bucket - 1];
+      for (std::uint32_t bucket = low; bucket <= high; ++bucket) {
+        const std::uint32_t begin = bucket == low ? 0 : ends[bucket - 1];
         const std::uint32_t size = ends[bucket] - begin;
         if (size == 0 || bucket == largest) continue;
         if (bucket == 0)
           settle(to, from, size, fromIsHome);
         else
-          sort(to + begin, from + begin, size, depth, fromIsHome);
+          sort(to + begin, from + begin, size, depth, fromIsHome, std::min(byte + 1, 7));
       }
-      const std::uint32_t begin = largest == 0 ? 0 : ends[largest - 1];
+      const std::uint32_t begin = largest == low ? 0 : ends[largest - 1];
+      const std::size_t before = count;
       count = ends[largest] - begin;
       Record *const next = to + begin;
       to = from + begin;
@@ -94,6 +117,14 @@ public:
         settle(from, to, count, fromIsHome);
         return;
       }
+      // Nested prefixes peel only a few lines off a group each pass; merging does better there.
+      poorPasses = count > before - before / 16 ? poorPasses + 1 : 0;
+      if (poorPasses >= poorPassLimit) {
+        if (mergeGroup(from, to, count, depth + static_cast<std::size_t>(byte) + 1, fromIsHome))
+          return;
+        loadKeys(from, count, depth);
+      }
+      guess = std::min(byte + 1, 7);
     }
   }
 
@@ -110,7 +141,8 @@ private:
     Record *home = fromIsHome ? from : to;
     Record *scratch = fromIsHome ? to : from;
     if (!fromIsHome) std::copy(from, from + count, home);
-    if (LcpMergeSort<Fold>(lines_, column_).sort(home, scratch, count, depth)) return true;
+    if (LcpMergeSort<Fold>(lines_, column_, lengths_).sort(home, scratch, count, depth))
+      return true;
     // The group is back in home, keys lost; the caller reloads them from home.
     return false;
   }
@@ -135,12 +167,13 @@ private:
 
   const Line *lines_;
   std::size_t column_;
+  std::uint32_t *lengths_;
 };
 
 template <bool Fold>
 void sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
-                 std::size_t column) {
-  const RadixSort<Fold> sorter(lines.data(), column);
+                 std::uint32_t *lengths, std::size_t column) {
+  const RadixSort<Fold> sorter(lines.data(), column, lengths);
   const std::size_t count = lines.size();
   for (std::size_t i = 0; i < count; ++i) records[i].index = static_cast<std::uint32_t>(i);
   sorter.loadKeys(records, count, 0);
@@ -152,23 +185,27 @@ void sortRecords(const std::vector<Line> &lines, Record *records, Record *scratc
 void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending) {
   const std::size_t count = lines.size();
   if (count < 2) return;
-  // One block serves the records, their scratch copy, and then the order with the gathered list.
-  const std::size_t recordBytes = 2 * count * sizeof(Record);
-  const std::size_t gatherBytes = count * (sizeof(Line) + sizeof(std::uint32_t));
-  const std::size_t bytes = std::max(recordBytes, gatherBytes);
+  // One block serves the records and their scratch copy, followed by a count for each line; then
+  // the order in place of the counts, and the gathered list in place of the records.
+  const std::size_t front = std::max(2 * sizeof(Record), sizeof(Line)) * count;
+  const std::size_t bytes = front + sizeof(std::uint32_t) * count;
   const std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
   auto *records = reinterpret_cast<Record *>(block.get());
+  auto *counts = reinterpret_cast<std::uint32_t *>(block.get() + front);
   if (foldCase)
-    sortRecords<true>(lines, records, records + count, column);
+    sortRecords<true>(lines, records, records + count, counts, column);
   else
-    sortRecords<false>(lines, records, records + count, column);
+    sortRecords<false>(lines, records, records + count, counts, column);
 
-  // The order goes to the block's tail, past the end of the gathered list, then the lines are
-  // gathered to its front, over the records, and copied back.
-  auto *order = reinterpret_cast<std::uint32_t *>(block.get() + bytes) - count;
+  std::uint32_t *order = counts;
   for (std::size_t i = 0; i < count; ++i) order[i] = records[i].index;
   auto *gathered = reinterpret_cast<Line *>(block.get());
-  for (std::size_t i = 0; i < count; ++i) new (gathered + i) Line(lines[order[i]]);
+  // The reads jump about the list; asking for them ahead keeps several in flight.
+  constexpr std::size_t ahead = 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + ahead < count) __builtin_prefetch(&lines[order[i + ahead]]);
+    new (gathered + i) Line(lines[order[i]]);
+  }
   if (ascending)
     std::copy(gathered, gathered + count, lines.begin());
   else

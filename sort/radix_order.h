@@ -9,6 +9,6 @@
 
 // Reorders `lines` exactly as a stable sort under lessCaseSensitive (or lessIgnoringCase when
 // `foldCase`) from `column` would, then reverses them all unless `ascending`. Its working memory,
-// 24 bytes a line, is allocated before any line moves, so std::bad_alloc leaves the list as it
+// 28 bytes a line, is allocated before any line moves, so std::bad_alloc leaves the list as it
 // was. At most UINT32_MAX lines.
 void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending);

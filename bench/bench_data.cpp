@@ -1,0 +1,138 @@
+// Document generation.
+#include "bench/bench_data.h"
+
+#include "sort/line_endings.h"
+
+#include <algorithm>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::string_view sharedPath = "/srv/projects/sort/build/output/2026-12-14/";
+constexpr std::size_t longestNested = 4096;
+
+class WordMaker {
+public:
+  explicit WordMaker(std::uint64_t seed) : random_(seed) {}
+
+  std::string line() {
+    std::string text;
+    const std::size_t words = pick(1, 6);
+    for (std::size_t w = 0; w < words; ++w) {
+      if (w > 0) text += ' ';
+      const bool capital = pick(1, 5) == 1;
+      const std::size_t letters = pick(2, 12);
+      for (std::size_t i = 0; i < letters; ++i)
+        text += static_cast<char>((capital && i == 0 ? 'A' : 'a') + pick(0, 25));
+    }
+    return text;
+  }
+
+  std::size_t pick(std::size_t low, std::size_t high) {
+    return std::uniform_int_distribution<std::size_t>(low, high)(random_);
+  }
+
+private:
+  std::mt19937_64 random_;
+};
+
+std::vector<std::string> wordLines(std::size_t count, WordMaker &maker) {
+  std::vector<std::string> lines;
+  lines.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(maker.line());
+  return lines;
+}
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::size_t length = 0;
+  for (const std::string &line : lines) length += line.size() + 1;
+  std::string text;
+  text.reserve(length);
+  for (const std::string &line : lines) text.append(line).append(1, '\n');
+  return text;
+}
+
+} // namespace
+
+std::string_view kindName(DataKind kind) {
+  switch (kind) {
+  case DataKind::words:
+    return "words";
+  case DataKind::prefixed:
+    return "prefixed";
+  case DataKind::duplicates:
+    return "duplicates";
+  case DataKind::allEqual:
+    return "all-equal";
+  case DataKind::sorted:
+    return "sorted";
+  case DataKind::reversed:
+    return "reversed";
+  case DataKind::nested:
+    return "nested";
+  }
+  return "?";
+}
+
+const std::vector<DataKind> &allKinds() {
+  static const std::vector<DataKind> kinds = {
+      DataKind::words,  DataKind::prefixed, DataKind::duplicates, DataKind::allEqual,
+      DataKind::sorted, DataKind::reversed, DataKind::nested};
+  return kinds;
+}
+
+DataKind kindNamed(std::string_view name) {
+  for (DataKind kind : allKinds())
+    if (kindName(kind) == name) return kind;
+  throw std::invalid_argument("no kind of data is called " + std::string(name));
+}
+
+std::string makeDocument(DataKind kind, std::size_t count, std::uint64_t seed) {
+  WordMaker maker(seed);
+  std::vector<std::string> lines;
+  switch (kind) {
+  case DataKind::words:
+    lines = wordLines(count, maker);
+    break;
+  case DataKind::prefixed:
+    lines = wordLines(count, maker);
+    for (std::string &line : lines) line.insert(0, sharedPath);
+    break;
+  case DataKind::duplicates: {
+    const std::vector<std::string> distinct = wordLines(300, maker);
+    for (std::size_t i = 0; i < count; ++i) lines.push_back(distinct[maker.pick(0, 299)]);
+    break;
+  }
+  case DataKind::allEqual:
+    lines.assign(count, maker.line());
+    break;
+  case DataKind::sorted:
+  case DataKind::reversed:
+    lines = wordLines(count, maker);
+    std::sort(lines.begin(), lines.end());
+    if (kind == DataKind::reversed) std::reverse(lines.begin(), lines.end());
+    break;
+  case DataKind::nested:
+    for (std::size_t i = 0; i < count; ++i)
+      lines.push_back(std::string(maker.pick(1, longestNested), 'a'));
+    break;
+  }
+  return joined(lines);
+}
+
+Corpus makeCorpus(DataKind kind, std::size_t count, std::uint64_t seed) {
+  Corpus corpus;
+  if (kind != DataKind::nested) {
+    corpus.text = makeDocument(kind, count, seed);
+    corpus.lines = splitLines(corpus.text, '\n');
+    return corpus;
+  }
+  WordMaker maker(seed);
+  // Exactly as long as the longest line, so that a read past a line's end leaves the buffer.
+  corpus.text.assign(longestNested, 'a');
+  corpus.lines.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    corpus.lines.emplace_back(corpus.text.data(), maker.pick(1, longestNested));
+  return corpus;
+}

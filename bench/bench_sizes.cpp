@@ -1,0 +1,34 @@
+// Line counts from the command line.
+#include "bench/bench_sizes.h"
+
+#include <cstring>
+#include <sstream>
+
+std::vector<std::size_t> takeLineCounts(int &argc, char **argv) {
+  std::vector<std::size_t> counts = {100'000, 1'000'000, 10'000'000};
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--lines=", 8) != 0) {
+      argv[kept++] = argv[i];
+      continue;
+    }
+    counts.clear();
+    std::istringstream list(argv[i] + 8);
+    for (std::string item; std::getline(list, item, ',');) counts.push_back(std::stoull(item));
+  }
+  argc = kept;
+  return counts;
+}
+
+std::string countName(std::size_t count) {
+  if (count >= 1000 && count % 1000 == 0) {
+    int exponent = 0;
+    std::size_t rest = count;
+    while (rest % 10 == 0) {
+      rest /= 10;
+      ++exponent;
+    }
+    return std::to_string(rest) + "e" + std::to_string(exponent);
+  }
+  return std::to_string(count);
+}
