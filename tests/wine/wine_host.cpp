@@ -3,14 +3,6 @@
 
 #include <gtest/gtest.h>
 
-std::string pluginPath() {
-  char path[MAX_PATH] = {};
-  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  folder.erase(folder.find_last_of("\\/") + 1);
-  return folder + "Sort.dll";
-}
-
 LoadedHost::LoadedHost() {
   std::string error;
   EXPECT_TRUE(loadModule(pluginPath(), error)) << pluginPath() << ": " << error;

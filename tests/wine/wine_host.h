@@ -3,11 +3,7 @@
 #pragma once
 
 #include "hostapp/headless_host.h"
-
-#include <string>
-
-// Sort.dll in the folder of the running program, where the build puts both.
-std::string pluginPath();
+#include "tests/wine/plugin_path.h"
 
 // A host that has loaded Sort.dll, introduced itself and built its menu; a failure to load fails
 // the test that made it.
