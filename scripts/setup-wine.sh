@@ -44,10 +44,11 @@ register_qemu() {
       { echo "cannot mount binfmt_misc at $binfmt"; return 1; }
   fi
   [ -e "$binfmt/qemu-i386" ] && return 0
+  root || { echo "registering qemu-i386 for i386 programs needs root"; return 1; }
+  "$here/install-deps.sh" <(echo qemu-user) >&2 || { echo "apt-get could not install qemu-user"; return 1; }
   local qemu
   qemu=$(command -v qemu-i386-static || command -v qemu-i386) ||
-    { echo "qemu-i386 is not installed"; return 1; }
-  root || { echo "registering qemu-i386 for i386 programs needs root"; return 1; }
+    { echo "qemu-user installed no qemu-i386"; return 1; }
   # ELF, 32-bit, little-endian, executable or shared object, machine i386.
   local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
   local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'

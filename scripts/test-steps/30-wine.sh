@@ -62,7 +62,7 @@ else
   reason=${wine32_status#wine32: unavailable: }
   echo "wine: ************************************************************" >&2
   echo "wine: SKIPPED 32-bit: $reason" >&2
-  echo "wine: the 32-bit checks (calling convention, setInfo) did NOT run" >&2
+  echo "wine: NONE of the 32-bit checks ran, the calling convention and setInfo among them" >&2
   echo "wine: ************************************************************" >&2
   results+=("SKIPPED 32-bit: $reason")
 fi
