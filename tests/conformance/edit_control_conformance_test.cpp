@@ -1,0 +1,153 @@
+// Our in-memory edit control answers every message our hosts and the module rely on as the real
+// engine does, on random documents from fixed seeds and on a table of edges.
+#include "editcontrol/edit_messages.h"
+#include "tests/conformance/controls.h"
+#include "tests/conformance/differential.h"
+#include "tests/visible_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ProbeRun {
+  const char *name;
+  Probe probe;
+  int documents;
+  int callsPerDocument;
+};
+
+const ProbeRun probeRuns[] = {
+    {"Length", Probe::length, 300, 1},
+    {"LineFromPosition", Probe::lineFromPosition, 400, 12},
+    {"PositionFromLine", Probe::positionFromLine, 400, 12},
+    {"Column", Probe::column, 400, 16},
+    {"TextRange", Probe::textRange, 400, 12},
+    {"Selection", Probe::selection, 400, 12},
+    {"ReplaceTargetAndUndo", Probe::replaceTarget, 400, 8},
+};
+
+// For the test's name in a failure report.
+void PrintTo(const ProbeRun &run, std::ostream *out) { *out << run.name; }
+
+class EditControlConformance : public testing::TestWithParam<ProbeRun> {};
+
+TEST_P(EditControlConformance, AnswersAsTheEngineOnRandomDocuments) {
+  const ProbeRun &run = GetParam();
+  Controls controls;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    const auto mismatch = firstMismatch(controls.ours(), controls.referee(), run.probe, seed,
+                                        run.documents, run.callsPerDocument);
+    if (mismatch) ADD_FAILURE() << "seed " << seed << ", smallest case:\n" << describe(*mismatch);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, EditControlConformance, testing::ValuesIn(probeRuns),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+Call replacing(Offset start, Offset end, std::string inserted, bool grouped = false) {
+  Call call{.probe = Probe::replaceTarget, .a = start, .b = end};
+  call.inserted = std::move(inserted);
+  call.grouped = grouped;
+  return call;
+}
+
+struct EdgeCase {
+  std::string document;
+  Call call;
+};
+
+// Edges a random run may take long to hit: line ends that pairs split or join, lines and
+// positions far outside the document, the end-of-document range, selections past both ends.
+const EdgeCase edgeCases[] = {
+    {"", {.probe = Probe::length}},
+    {"", {.probe = Probe::positionFromLine, .a = 1}},
+    {"", {.probe = Probe::positionFromLine, .a = 2}},
+    {"a\r\nb", {.probe = Probe::positionFromLine, .a = 2}},
+    {"a\r\nb", {.probe = Probe::positionFromLine, .a = 3}},
+    {"a\r\nb", {.probe = Probe::positionFromLine, .a = 1000}},
+    {"a\nb\nc", {.probe = Probe::positionFromLine, .a = -1, .anchor = 4, .caret = 2}},
+    {"a\nb\nc", {.probe = Probe::positionFromLine, .a = -7, .anchor = 5, .caret = 5}},
+    {"a\r\nb", {.probe = Probe::lineFromPosition, .a = 2}},
+    {"a\r\n", {.probe = Probe::lineFromPosition, .a = 3}},
+    {"a\r\n", {.probe = Probe::lineFromPosition, .a = 1000}},
+    {"a\r\n", {.probe = Probe::lineFromPosition, .a = -1000}},
+    {"\t\xC3\xA9\t\xE2\x82\xAC", {.probe = Probe::column, .a = 6, .tabWidth = 3}},
+    {"ab\r\ncd", {.probe = Probe::column, .a = 3}},
+    {"ab\0\tx"s, {.probe = Probe::column, .a = 4, .tabWidth = 4}},
+    {"\xF0\x9F\x98\x80", {.probe = Probe::column, .a = 2}},
+    {"a\0b\r\nc"s, {.probe = Probe::textRange, .a = 0, .b = 6}},
+    {"a\0b\r\nc"s, {.probe = Probe::textRange, .a = 2, .b = -1}},
+    {"a\0b\r\nc"s, {.probe = Probe::textRange, .a = 6, .b = 6}},
+    {"abc", {.probe = Probe::selection, .a = 5, .b = -1}},
+    {"abc", {.probe = Probe::selection, .a = -1, .b = 1}},
+    {"abc", {.probe = Probe::selection, .a = 100, .b = -100}},
+    {"a\r\nb", replacing(2, 2, "x")},
+    {"a\r\nb", replacing(1, 2, "")},
+    {"a\rx\nb", replacing(2, 3, "", true)},
+    {"a\r\nb", replacing(2, 2, "\n\r")},
+    {"a\rb", replacing(2, 2, "\n")},
+    {"a\nb", replacing(1, 1, "\r")},
+    {"a\r\nb\r\n", replacing(0, 6, "b\0\r\na\r\n"s, true)},
+    {"ab", replacing(2, 0, "\0\0"s)},
+    {"", replacing(0, 0, "")},
+};
+
+TEST(EditControlConformance, AnswersAsTheEngineOnTheEdges) {
+  Controls controls;
+  for (const EdgeCase &edge : edgeCases) {
+    ASSERT_TRUE(suits(edge.call, edge.document)) << describe(edge.call);
+    const auto mismatch = compare(controls.ours(), controls.referee(), edge.document, edge.call);
+    if (mismatch) ADD_FAILURE() << describe(*mismatch);
+  }
+}
+
+// A control with a planted fault: one column too many once a zero byte stands before the position.
+struct FaultyControl {
+  MemoryEditControl control;
+  HWND window;
+  HWND hostWindow;
+
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto *self = reinterpret_cast<FaultyControl *>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    const LRESULT answer = self->control.handleMessage(message, wParam, lParam);
+    const std::string &text = self->control.text();
+    const auto position = static_cast<std::size_t>(wParam);
+    if (message == SCI_GETCOLUMN && text.find('\0') < std::min(position, text.size()))
+      return answer + 1;
+    return answer;
+  }
+
+  explicit FaultyControl(HWND host) : hostWindow(host) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.lpszClassName = "SortFaultyEditControl";
+    RegisterClassA(&windowClass);
+    window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
+                             nullptr, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+
+  Side side() {
+    return {window, [this](std::string_view text) { control.setText(std::string(text)); },
+            hostWindow};
+  }
+};
+
+TEST(DifferentialCheck, FindsAPlantedFaultAndShrinksItToTheSmallestCase) {
+  Controls controls;
+  FaultyControl faulty(controls.hostWindow);
+  const auto mismatch = firstMismatch(faulty.side(), controls.ours(), Probe::column, 1, 400, 16);
+  ASSERT_TRUE(mismatch.has_value()) << "the check missed a control that miscounts columns";
+  EXPECT_EQ(visible(mismatch->document), visible("\0"s));
+  EXPECT_EQ(mismatch->call.a, 1);
+  EXPECT_EQ(mismatch->call.tabWidth, 8);
+  EXPECT_EQ(mismatch->ours, (Answer{{"column", "2"}}));
+  EXPECT_EQ(mismatch->referee, (Answer{{"column", "1"}}));
+}
+
+} // namespace
