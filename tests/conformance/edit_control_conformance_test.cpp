@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -39,7 +40,7 @@ class EditControlConformance : public testing::TestWithParam<ProbeRun> {};
 TEST_P(EditControlConformance, AnswersAsTheEngineOnRandomDocuments) {
   const ProbeRun &run = GetParam();
   Controls controls;
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     const auto mismatch = firstMismatch(controls.ours(), controls.referee(), run.probe, seed,
                                         run.documents, run.callsPerDocument);
     if (mismatch) ADD_FAILURE() << "seed " << seed << ", smallest case:\n" << describe(*mismatch);
@@ -104,6 +105,24 @@ TEST(EditControlConformance, AnswersAsTheEngineOnTheEdges) {
     const auto mismatch = compare(controls.ours(), controls.referee(), edge.document, edge.call);
     if (mismatch) ADD_FAILURE() << describe(*mismatch);
   }
+}
+
+// Such ranges would abort the test program inside the engine or make it write in front of the
+// buffer; the adapter must stop them before they get there.
+TEST(EngineEditControl, RefusesTextRangesTheEngineCannotTake) {
+  EngineEditControl engine;
+  engine.setText("abc");
+  char buffer[8] = {};
+  const Sci_TextRange ranges[] = {{0, 4, buffer}, {2, 1, buffer}, {-1, 2, buffer}, {4, -1, buffer}};
+  for (Sci_TextRange range : ranges)
+    EXPECT_THROW(
+        SendMessageA(engine.window(), SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)),
+        std::invalid_argument)
+        << range.cpMin << ".." << range.cpMax;
+  Sci_TextRange whole{0, -1, buffer};
+  EXPECT_EQ(SendMessageA(engine.window(), SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&whole)),
+            3);
+  EXPECT_STREQ(buffer, "abc");
 }
 
 // A control with a planted fault: one column too many once a zero byte stands before the position.

@@ -52,10 +52,10 @@ TEST(SortConformance, SortsTheTableOfCasesAsOnTheEngine) {
 
 TEST(SortConformance, SortsRandomDocumentsAsOnTheEngine) {
   Controls controls;
-  for (unsigned seed : {1u, 2u, 3u}) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     Rng rng(seed);
-    for (int i = 0; i < 400; ++i) {
-      const std::string document = randomDocument(rng, 40);
+    for (int i = 0; i < 1000; ++i) {
+      const std::string document = randomDocument(rng, 60);
       const Call call = randomCall(rng, Probe::sort, document);
       if (!sortsAlike(controls, document, call, "seed " + std::to_string(seed))) break;
     }
