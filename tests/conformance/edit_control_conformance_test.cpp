@@ -1,5 +1,6 @@
 // Our in-memory edit control answers every message our hosts and the module rely on as the real
 // engine does, on random documents from fixed seeds and on a table of edges.
+#include "editcontrol/control_window.h"
 #include "editcontrol/edit_messages.h"
 #include "tests/conformance/controls.h"
 #include "tests/conformance/differential.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -131,24 +133,16 @@ struct FaultyControl {
   HWND window;
   HWND hostWindow;
 
-  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto *self = reinterpret_cast<FaultyControl *>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    const LRESULT answer = self->control.handleMessage(message, wParam, lParam);
-    const std::string &text = self->control.text();
+  explicit FaultyControl(HWND host)
+      : window(createControlWindow("SortFaultyEditControl", *this)), hostWindow(host) {}
+
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT answer = control.handleMessage(message, wParam, lParam);
+    const std::string &text = control.text();
     const auto position = static_cast<std::size_t>(wParam);
     if (message == SCI_GETCOLUMN && text.find('\0') < std::min(position, text.size()))
       return answer + 1;
     return answer;
-  }
-
-  explicit FaultyControl(HWND host) : hostWindow(host) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = procedure;
-    windowClass.lpszClassName = "SortFaultyEditControl";
-    RegisterClassA(&windowClass);
-    window = CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, nullptr, nullptr,
-                             nullptr, nullptr);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
 
   Side side() {

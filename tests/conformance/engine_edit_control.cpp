@@ -1,6 +1,7 @@
 // The real engine behind a stand-in window.
 #include "tests/conformance/engine_edit_control.h"
 
+#include "editcontrol/control_window.h"
 #include "editcontrol/edit_messages.h"
 
 #include <Qsci/qsciscintillabase.h>
@@ -8,17 +9,6 @@
 #include <stdexcept>
 
 namespace {
-
-constexpr const char *className = "SortEngineEditControl";
-
-bool isEditControlMessage(UINT message) { return message >= 2000 && message < 3000; }
-
-LRESULT CALLBACK engineWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto *control = reinterpret_cast<EngineEditControl *>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  if (control && isEditControlMessage(message))
-    return control->handleMessage(message, wParam, lParam);
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 long send(const QsciScintillaBase &engine, unsigned message, unsigned long wParam = 0,
           long lParam = 0) {
@@ -44,14 +34,7 @@ LRESULT copyTextRange(const QsciScintillaBase &engine, LPARAM rangeAddress) {
 
 EngineEditControl::EngineEditControl() : engine_(std::make_unique<QsciScintillaBase>()) {
   send(*engine_, SCI_SETCODEPAGE, SC_CP_UTF8);
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = engineWindowProcedure;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = className;
-  RegisterClassA(&windowClass);
-  window_ = CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-  SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  window_ = createControlWindow("SortEngineEditControl", *this);
 }
 
 EngineEditControl::~EngineEditControl() {
