@@ -13,12 +13,16 @@
 
 namespace {
 
+// Valid characters of two to four bytes, the smallest and largest of several ranges among them.
 const std::string_view validCharacters[] = {
-    "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xEF\xBF\xBD", "\xF4\x8F\xBF\xBF", "\xDF\xBF",
+    "\xC2\x80",         "\xC3\xA9",         "\xDF\xBF",         "\xE0\xA0\x80", "\xE2\x82\xAC",
+    "\xED\x9F\xBF",     "\xEE\x80\x80",     "\xEF\xB7\x8F",     "\xEF\xB7\xB0", "\xEF\xBF\xBD",
+    "\xF0\x90\x80\x80", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBD",
 };
 
-// Each is invalid where it stands alone; next to other pieces some become the front of a longer
-// sequence, which is wanted too.
+// Each is invalid where it stands alone: stray trail bytes, cut sequences, overlong forms,
+// surrogates, non-characters, values past U+10FFFF and bytes that lead nothing. Next to other
+// pieces some become the front of a longer sequence, which is wanted too.
 const std::string_view invalidSequences[] = {
     "\x80",
     "\xBF",
@@ -28,16 +32,21 @@ const std::string_view invalidSequences[] = {
     "\xC0\x80",
     "\xC1\xBF",
     "\xE0\x80\x80",
+    "\xE0\x9F\xBF",
+    "\xF0\x8F\xBF\xBF",
+    "\xF0\x80\x80\x80",
     "\xED\xA0\x80",
     "\xED\xBF\xBF",
     "\xEF\xBF\xBE",
     "\xEF\xBF\xBF",
     "\xEF\xB7\x90",
-    "\xF0\x80\x80\x80",
+    "\xEF\xB7\xAF",
+    "\xF0\x9F\xBF\xBE",
+    "\xF4\x8F\xBF\xBF",
     "\xF4\x90\x80\x80",
     "\xF5\x80\x80\x80",
-    "\xFF",
     "\xFE",
+    "\xFF",
 };
 
 const std::string_view lineEnds[] = {"\n", "\r", "\r\n"};
