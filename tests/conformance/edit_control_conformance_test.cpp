@@ -1,4 +1,4 @@
-// Our in-memory edit control answers every message our hosts and the module rely on as the real
+// Our in-memory edit control answers the messages the module and our hosts rely on as the real
 // engine does, on random documents from fixed seeds and on a table of edges.
 #include "editcontrol/control_window.h"
 #include "editcontrol/edit_messages.h"
