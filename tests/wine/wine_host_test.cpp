@@ -4,14 +4,13 @@
 #include "tests/wine/wine_host.h"
 
 #include "editcontrol/edit_messages.h"
+#include "tests/sort_cases.h"
 #include "tests/visible_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-using namespace std::string_literals;
 
 namespace {
 
@@ -53,7 +52,7 @@ TEST(WineHost, ExportsEachFunctionUnderBothNames) {
   for (const char *name : {"setInfo", "getName", "getFuncsArray", "beNotified"}) {
     const FARPROC plain = GetProcAddress(module, name);
     EXPECT_NE(plain, nullptr) << name;
-    EXPECT_EQ(GetProcAddress(module, ("_"s + name).c_str()), plain) << name;
+    EXPECT_EQ(GetProcAddress(module, (std::string("_") + name).c_str()), plain) << name;
   }
   EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
 
@@ -169,7 +168,9 @@ TEST(WineHost, OptionCommandsMoveTheRealCheckMarks) {
     HMENU bar = GetMenu(host.mainWindow());
     for (const Mark &mark : c.hostMarks)
       CheckMenuItem(bar, idOf(mark.entry), MF_BYCOMMAND | (mark.checked ? MF_CHECKED : 0));
+    host.primary().setText("b\na\n");
     for (const char *caption : c.picks) EXPECT_TRUE(host.pick(caption)) << caption;
+    EXPECT_EQ(host.primary().text(), "b\na\n") << c.name << ": an option sorts nothing";
     EXPECT_EQ(isChecked(host.mainWindow(), 2), c.marks[0]) << c.name;
     EXPECT_EQ(isChecked(host.mainWindow(), 4), c.marks[1]) << c.name;
     EXPECT_EQ(isChecked(host.mainWindow(), 5), c.marks[2]) << c.name;
@@ -177,70 +178,7 @@ TEST(WineHost, OptionCommandsMoveTheRealCheckMarks) {
   }
 }
 
-struct SortCase {
-  const char *name;
-  std::vector<const char *> picks;
-  std::string document;
-  MemoryEditControl::Position anchor;
-  MemoryEditControl::Position caret;
-  std::string expected;
-};
-
-const SortCase sortCases[] = {
-    {"ascending, LF", {"Ascending"}, "b\nB\na\nA\n", 0, 0, "a\nA\nb\nB\n"},
-    {"descending, LF", {"Descending"}, "b\nB\na\nA\n", 0, 0, "B\nb\nA\na\n"},
-    {"case counts, CR LF",
-     {"Use Case-sensitivity", "Ascending"},
-     "b\r\nB\r\na\r\nA\r\n",
-     0,
-     0,
-     "A\r\nB\r\na\r\nb\r\n"},
-    {"case counts, descending, CR LF",
-     {"Use Case-sensitivity", "Descending"},
-     "b\r\nB\r\na\r\nA\r\n",
-     0,
-     0,
-     "b\r\na\r\nB\r\nA\r\n"},
-    {"a CR LF range keeps its blank line", {"Ascending"}, "b\r\n\r\na\r\n", 0, 0, "\r\na\r\nb\r\n"},
-    {"an LF range keeps its blank line", {"Ascending"}, "b\n\na\n", 0, 0, "\na\nb\n"},
-    {"mixed line ends come back CR LF", {"Ascending"}, "b\r\na\n", 0, 0, "a\r\nb\r\n"},
-    {"CR line ends", {"Ascending"}, "b\ra\r", 0, 0, "a\rb\r"},
-    {"a selection over two lines", {"Ascending"}, "d\nc\nb\na\n", 3, 5, "d\nb\nc\na\n"},
-    {"the same selection made backwards", {"Ascending"}, "d\nc\nb\na\n", 5, 3, "d\nb\nc\na\n"},
-    {"a selection ending at a line's start takes that line",
-     {"Ascending"},
-     "d\nc\nb\na\n",
-     2,
-     6,
-     "d\na\nb\nc\n"},
-    {"a selection into a last line without a line end",
-     {"Descending"},
-     "c\na\nb",
-     2,
-     5,
-     "c\nb\na\n"},
-    {"from the selection column",
-     {"Compare from selection column", "Ascending"},
-     "c1\nb3\na2\n",
-     1,
-     7,
-     "c1\na2\nb3\n"},
-    {"from the caret's column, case counts, descending",
-     {"Use Case-sensitivity", "Compare from selection column", "Descending"},
-     "xb\nxB\nya\nyA\n",
-     1,
-     1,
-     "xb\nya\nxB\nyA\n"},
-    {"zero bytes and bytes above 0x7F travel whole",
-     {"Ascending"},
-     "b\0x\n\xe9\n\xc9\na\0y\n"s,
-     0,
-     0,
-     "a\0y\nb\0x\n\xc9\n\xe9\n"s},
-    {"an empty document stays empty", {"Ascending"}, "", 0, 0, ""},
-    {"the separator's item sorts nothing", {"-"}, "b\na\n", 0, 0, "b\na\n"},
-};
-
+// The shared table of sort cases, its options picked from the menu as a user picks them.
 TEST(WineHost, SortsTheCurrentViewAndUndoRestoresIt) {
   for (const SortCase &c : sortCases) {
     for (std::int32_t view : {0, 1}) {
@@ -251,9 +189,14 @@ TEST(WineHost, SortsTheCurrentViewAndUndoRestoresIt) {
       MemoryEditControl &other = view == 0 ? host.secondary() : host.primary();
       HWND currentWindow = view == 0 ? host.primaryWindow() : host.secondaryWindow();
       other.setText("z\ny\n");
+      current.setTabWidth(c.tabWidth);
       current.setText(c.document);
       current.setSelection(c.anchor, c.caret);
-      for (const char *caption : c.picks) EXPECT_TRUE(host.pick(caption)) << caption;
+      std::vector<const char *> picks;
+      if (c.caseSensitive) picks.push_back("Use Case-sensitivity");
+      if (c.fromColumn) picks.push_back("Compare from selection column");
+      picks.push_back(c.ascending ? "Ascending" : "Descending");
+      for (const char *caption : picks) EXPECT_TRUE(host.pick(caption)) << caption;
       const std::string where = std::string(c.name) + ", view " + std::to_string(view);
       EXPECT_EQ(visible(current.text()), visible(c.expected)) << where;
       EXPECT_EQ(other.text(), "z\ny\n") << where;
