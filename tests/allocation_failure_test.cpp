@@ -1,5 +1,6 @@
 // Running out of memory at any allocation of a sort run leaves the document as it was and leaks
 // nothing. The global allocation functions are replaced, so this is a program of its own.
+#include "hostapp/headless_host.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
@@ -94,6 +95,35 @@ TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
     EXPECT_EQ(liveAllocations, liveAtStart) << "leak after failing allocation " << allowed;
   }
   EXPECT_GE(failedRuns, 3) << "the text buffer, the line list and the joined text each allocate";
+  standinSetRecording(true);
+}
+
+// The same through the built library's menu command: the failure ends inside the module and the
+// host's call returns normally.
+TEST(AllocationFailure, NeverEscapesASortCommand) {
+  const std::string document = "d\r\nb\0x\r\nc\na\r\ne"s;
+  const std::string sorted = "a\r\nb\0x\r\nc\r\nd\r\ne\r\n"s;
+  standinSetRecording(false);
+  int failedRuns = 0;
+  for (long allowed = 0;; ++allowed) {
+    HeadlessHost host;
+    std::string error;
+    ASSERT_TRUE(host.loadModule(SORT_PLUGIN_PATH, error)) << error;
+    host.primary().setText(document);
+    failureInjected = false;
+    allocationsUntilFailure = allowed;
+    EXPECT_NO_THROW(host.pick("Ascending")) << "failing allocation " << allowed;
+    allocationsUntilFailure = -1;
+    const std::string &text = host.primary().text();
+    if (!failureInjected) {
+      EXPECT_EQ(visible(text), visible(sorted));
+      break;
+    }
+    ++failedRuns;
+    EXPECT_TRUE(text == document || text == sorted)
+        << "failing allocation " << allowed << ": " << visible(text);
+  }
+  EXPECT_GE(failedRuns, 3) << "the module's own allocations were not reached";
   standinSetRecording(true);
 }
 

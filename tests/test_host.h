@@ -5,6 +5,7 @@
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
 #include "hostapp/host_window.h"
+#include "tests/visible_bytes.h"
 
 #include <string>
 #include <string_view>
@@ -24,6 +25,3 @@ struct TestHost {
   void load(std::string_view text, MemoryEditControl::Position anchor = 0,
             MemoryEditControl::Position caret = 0);
 };
-
-// Bytes shown with CR, LF, tab and zero spelled out, so a failing comparison reads clearly.
-std::string visible(std::string_view bytes);

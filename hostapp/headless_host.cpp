@@ -1,0 +1,94 @@
+// The headless host.
+#include "hostapp/headless_host.h"
+
+namespace {
+
+// What a host passes with a notification; the module never looks inside.
+struct Notification {
+  HWND from;
+  UINT code;
+};
+
+constexpr UINT readyNotification = 1;
+
+} // namespace
+
+HeadlessHost::HeadlessHost()
+    : mainWindow_(createHostWindow(state_)), primaryWindow_(createEditWindow(primary_)),
+      secondaryWindow_(createEditWindow(secondary_)) {}
+
+HeadlessHost::~HeadlessHost() {
+  unloadPluginLibrary(library_);
+  if (menuBar_) {
+    SetMenu(mainWindow_, nullptr);
+    DestroyMenu(menuBar_);
+  }
+  for (HWND window : {secondaryWindow_, primaryWindow_, mainWindow_}) DestroyWindow(window);
+}
+
+bool HeadlessHost::loadModule(const std::string &path, std::string &error) {
+  std::optional<PluginLibrary> loaded = loadPluginLibrary(path, error);
+  if (!loaded) return false;
+  library_ = *loaded;
+  library_.setInfo(HostHandles{mainWindow_, primaryWindow_, secondaryWindow_});
+  const char *name = library_.getName();
+  moduleName_ = name ? name : "";
+  std::int32_t count = 0;
+  table_ = library_.getFuncsArray(&count);
+  if (!table_ || count <= 0) {
+    error = "gives no commands";
+    return false;
+  }
+  commandCount_ = count;
+  buildMenu();
+  return true;
+}
+
+// As the host editor does: a "Plugins" menu in the menu bar holding a submenu named after the
+// module, with an item per entry, a fresh identifier each, checked where the entry says so.
+void HeadlessHost::buildMenu() {
+  menuBar_ = CreateMenu();
+  HMENU plugins = CreatePopupMenu();
+  pluginMenu_ = CreatePopupMenu();
+  for (int i = 0; i < commandCount_; ++i) {
+    CommandItem &entry = table_[i];
+    entry.commandId = static_cast<std::int32_t>(firstCommandId + i);
+    const UINT flags = MF_STRING | (entry.initiallyChecked ? MF_CHECKED : MF_UNCHECKED);
+    AppendMenuA(pluginMenu_, flags, static_cast<UINT>(entry.commandId), entry.itemName);
+  }
+  AppendMenuA(plugins, MF_POPUP, reinterpret_cast<ULONG_PTR>(pluginMenu_), moduleName_.c_str());
+  AppendMenuA(menuBar_, MF_POPUP, reinterpret_cast<ULONG_PTR>(plugins), "Plugins");
+  SetMenu(mainWindow_, menuBar_);
+}
+
+void HeadlessHost::notify() {
+  Notification notification{mainWindow_, readyNotification};
+  library_.beNotified(&notification);
+}
+
+bool HeadlessHost::pick(std::string_view caption) {
+  for (int i = 0; i < commandCount_; ++i) {
+    const CommandItem &entry = table_[i];
+    if (std::string_view(entry.itemName) != caption) continue;
+    if (entry.command) entry.command();
+    return true;
+  }
+  return false;
+}
+
+std::vector<MenuItemView> HeadlessHost::menuItems() const {
+  std::vector<MenuItemView> items;
+  const int count = GetMenuItemCount(pluginMenu_);
+  for (int position = 0; position < count; ++position) {
+    char caption[128] = {};
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_TYPE | MIIM_STATE;
+    info.dwTypeData = caption;
+    info.cch = sizeof caption;
+    GetMenuItemInfoA(pluginMenu_, static_cast<UINT>(position), TRUE, &info);
+    const bool separator = (info.fType & MFT_SEPARATOR) != 0;
+    items.push_back({separator ? "" : caption, (info.fState & MFS_CHECKED) != 0, separator});
+  }
+  return items;
+}
