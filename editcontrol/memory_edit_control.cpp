@@ -12,15 +12,34 @@ namespace {
 
 using Position = MemoryEditControl::Position;
 
+bool holdsByte(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  const std::uint64_t diff = word ^ (ones * byte);
+  return ((diff - ones) & ~diff & (ones << 7)) != 0;
+}
+
+// The first CR or LF at or after `from`, or the text's size. Eight bytes at a time: a long
+// document is mostly bytes that end no line.
+std::size_t findLineEnd(std::string_view text, std::size_t from) {
+  const std::size_t size = text.size();
+  std::size_t i = from;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (holdsByte(word, '\n') || holdsByte(word, '\r')) break;
+  }
+  for (; i < size; ++i)
+    if (text[i] == '\n' || text[i] == '\r') return i;
+  return size;
+}
+
 // A line ends after LF, after CR LF, or after a CR that no LF follows.
 std::vector<std::uint32_t> lineStartsOf(std::string_view text) {
   std::vector<std::uint32_t> starts{0};
   const std::size_t size = text.size();
-  for (std::size_t i = 0; i < size; ++i) {
-    const char byte = text[i];
-    if (byte != '\n' && byte != '\r') continue;
-    if (byte == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
-    starts.push_back(static_cast<std::uint32_t>(i + 1));
+  for (std::size_t i = findLineEnd(text, 0); i < size; i = findLineEnd(text, i)) {
+    if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+    starts.push_back(static_cast<std::uint32_t>(++i));
   }
   return starts;
 }
@@ -325,17 +344,25 @@ MemoryEditControl::Change MemoryEditControl::applyChange(Position start, Positio
   if (newLength > static_cast<std::size_t>(maxLength))
     throw std::length_error("document longer than an edit control can address");
   const bool whole = from == 0 && removedLength == document_.size();
-  std::string next;
-  next.reserve(newLength);
-  next.append(document_, 0, from).append(inserted).append(document_, from + removedLength);
   std::string removed;
-  // When the whole document goes, the old text itself becomes the undo record: no copy.
-  if (keepRemoved && !whole) removed.assign(document_, from, removedLength);
-  std::vector<std::uint32_t> starts = lineStartsOf(next);
+  if (whole && !keepRemoved) {
+    // Nothing of the old text is kept, so the new one goes into its storage: a long document
+    // needs no fresh memory, which costs more than the copy.
+    std::vector<std::uint32_t> starts = lineStartsOf(inserted);
+    document_.assign(inserted);
+    lineStarts_ = std::move(starts);
+  } else {
+    std::string next;
+    next.reserve(newLength);
+    next.append(document_, 0, from).append(inserted).append(document_, from + removedLength);
+    // When the whole document goes, the old text itself becomes the undo record: no copy.
+    if (keepRemoved && !whole) removed.assign(document_, from, removedLength);
+    std::vector<std::uint32_t> starts = lineStartsOf(next);
 
-  if (keepRemoved && whole) removed = std::move(document_);
-  document_ = std::move(next);
-  lineStarts_ = std::move(starts);
+    if (keepRemoved && whole) removed = std::move(document_);
+    document_ = std::move(next);
+    lineStarts_ = std::move(starts);
+  }
   const auto insertedLength = static_cast<Position>(inserted.size());
   for (Position *position : {&anchor_, &caret_})
     *position = afterInsertion(afterDeletion(*position, start, end - start), start, insertedLength);

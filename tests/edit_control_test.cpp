@@ -35,6 +35,9 @@ TEST(MemoryEditControl, EndsLinesAfterLfCrAndCrLf) {
       {"a\rb\r", {0, 2, 4}},
       {"\r\r\n\n\r", {0, 1, 3, 4, 5}},
       {"a\0\nb"s, {0, 3}},
+      // Line ends before, across and after eight-byte boundaries, and long stretches without.
+      {"abcdefg\r\nhijklmnopqrstuvwxyz\n0123456\rABCDEFGHIJKLMNOP\r\r\nq", {0, 9, 29, 37, 54, 56}},
+      {"abcdefghijklmnopqrstuvw\r", {0, 24}},
   };
   for (const LineCase &c : cases) {
     MemoryEditControl control;
@@ -174,6 +177,28 @@ TEST(MemoryEditControl, KeepsNoUndoWhenTheHostTurnsItOff) {
   send(control, SCI_SETUNDOCOLLECTION, 0);
   send(control, SCI_APPENDTEXT, 1, reinterpret_cast<LPARAM>("d"));
   EXPECT_EQ(control.text(), "abcd");
+  EXPECT_EQ(send(control, SCI_CANUNDO), 0);
+}
+
+// Without undo the new text goes into the old text's storage; the result must not tell.
+TEST(MemoryEditControl, ReplacesTheWholeDocumentWithoutUndo) {
+  MemoryEditControl control;
+  control.setText("one\ntwo\nthree\n");
+  send(control, SCI_SETUNDOCOLLECTION, 0);
+  const std::string longer = "a much longer first line\r\nsecond\r\n";
+  send(control, SCI_SETTARGETSTART, 0);
+  send(control, SCI_SETTARGETEND, at(control.length()));
+  send(control, SCI_REPLACETARGET, longer.size(), reinterpret_cast<LPARAM>(longer.data()));
+  EXPECT_EQ(visible(control.text()), visible(longer));
+  EXPECT_EQ(send(control, SCI_GETLINECOUNT), 3);
+  EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, 1), 26);
+  // The replacement may be the document's own bytes.
+  const auto *own = reinterpret_cast<const char *>(send(control, SCI_GETCHARACTERPOINTER));
+  send(control, SCI_SETTARGETSTART, 0);
+  send(control, SCI_SETTARGETEND, at(control.length()));
+  send(control, SCI_REPLACETARGET, 8, reinterpret_cast<LPARAM>(own + 26));
+  EXPECT_EQ(visible(control.text()), visible("second\r\n"));
+  EXPECT_EQ(send(control, SCI_GETLINECOUNT), 2);
   EXPECT_EQ(send(control, SCI_CANUNDO), 0);
 }
 
