@@ -4,6 +4,7 @@
 #include "editcontrol/edit_messages.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -12,35 +13,43 @@ namespace {
 
 using Position = MemoryEditControl::Position;
 
-bool holdsByte(std::uint64_t word, unsigned char byte) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  const std::uint64_t diff = word ^ (ones * byte);
-  return ((diff - ones) & ~diff & (ones << 7)) != 0;
+// The high bit of every byte of `word` that equals `byte`, and no other bit.
+std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char byte) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t diff = word ^ (0x0101010101010101u * byte);
+  return ~(((diff & low7) + low7) | diff | low7);
 }
 
-// The first CR or LF at or after `from`, or the text's size. Eight bytes at a time: a long
-// document is mostly bytes that end no line.
-std::size_t findLineEnd(std::string_view text, std::size_t from) {
+// Calls visit(start) for the start of every line but the first, in order, while it returns true.
+// A line ends after LF, after CR LF, or after a CR that no LF follows. The text is read eight
+// bytes at a time, each word giving the places of its CRs and LFs at once: a long document is
+// mostly bytes that end no line.
+template <class Visit>
+void visitLineStarts(std::string_view text, Visit visit) {
   const std::size_t size = text.size();
-  std::size_t i = from;
+  const auto endsAt = [&](std::size_t at) {
+    if (text[at] == '\r' && at + 1 < size && text[at + 1] == '\n') return true;
+    return visit(static_cast<std::uint32_t>(at + 1));
+  };
+  static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+  std::size_t i = 0;
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    if (holdsByte(word, '\n') || holdsByte(word, '\r')) break;
+    for (std::uint64_t ends = bytesEqualTo(word, '\n') | bytesEqualTo(word, '\r'); ends != 0;
+         ends &= ends - 1)
+      if (!endsAt(i + static_cast<std::size_t>(std::countr_zero(ends)) / 8)) return;
   }
   for (; i < size; ++i)
-    if (text[i] == '\n' || text[i] == '\r') return i;
-  return size;
+    if ((text[i] == '\n' || text[i] == '\r') && !endsAt(i)) return;
 }
 
-// A line ends after LF, after CR LF, or after a CR that no LF follows.
 std::vector<std::uint32_t> lineStartsOf(std::string_view text) {
   std::vector<std::uint32_t> starts{0};
-  const std::size_t size = text.size();
-  for (std::size_t i = findLineEnd(text, 0); i < size; i = findLineEnd(text, i)) {
-    if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
-    starts.push_back(static_cast<std::uint32_t>(++i));
-  }
+  visitLineStarts(text, [&starts](std::uint32_t start) {
+    starts.push_back(start);
+    return true;
+  });
   return starts;
 }
 
@@ -237,9 +246,8 @@ LRESULT MemoryEditControl::copyText(WPARAM capacity, LPARAM buffer) const {
 void MemoryEditControl::setText(std::string text) {
   if (text.size() > static_cast<std::size_t>(maxLength))
     throw std::length_error("document longer than an edit control can address");
-  std::vector<std::uint32_t> starts = lineStartsOf(text);
   document_ = std::move(text);
-  lineStarts_ = std::move(starts);
+  forgetLineStarts();
   undoSteps_.clear();
   anchor_ = caret_ = targetStart_ = targetEnd_ = 0;
 }
@@ -269,16 +277,56 @@ void MemoryEditControl::setUndoCollection(bool collect) { collectUndo_ = collect
 Position MemoryEditControl::lineFromPosition(Position position) const {
   if (position <= 0) return 0;
   if (position >= length()) return lineCount() - 1;
-  const auto after = std::upper_bound(lineStarts_.begin(), lineStarts_.end(),
-                                      static_cast<std::uint32_t>(position));
-  return static_cast<Position>(after - lineStarts_.begin()) - 1;
+  const auto at = static_cast<std::uint32_t>(position);
+  if (const std::vector<std::uint32_t> *starts = lineIndex()) {
+    const auto after = std::upper_bound(starts->begin(), starts->end(), at);
+    return static_cast<Position>(after - starts->begin()) - 1;
+  }
+  Position line = 0;
+  visitLineStarts(document_, [&](std::uint32_t start) { return start <= at && ++line; });
+  return line;
 }
 
 Position MemoryEditControl::positionFromLine(Position line) const {
   if (line <= 0) return 0;
   if (line > lineCount()) return -1;
   if (line == lineCount()) return length();
-  return lineStarts_[static_cast<std::size_t>(line)];
+  if (const std::vector<std::uint32_t> *starts = lineIndex())
+    return (*starts)[static_cast<std::size_t>(line)];
+  Position seen = 0;
+  Position found = 0;
+  visitLineStarts(document_, [&](std::uint32_t start) {
+    found = start;
+    return ++seen < line;
+  });
+  return found;
+}
+
+Position MemoryEditControl::lineCount() const {
+  if (const std::vector<std::uint32_t> *starts = lineIndex())
+    return static_cast<Position>(starts->size());
+  Position count = 1;
+  visitLineStarts(document_, [&count](std::uint32_t) { return ++count > 0; });
+  return count;
+}
+
+// Out of memory for the index, the questions are answered by walking the text instead: slow, but
+// a wrong answer would have the sort command replace the wrong lines.
+const std::vector<std::uint32_t> *MemoryEditControl::lineIndex() const noexcept {
+  if (lineStartsStale_) {
+    try {
+      lineStarts_ = lineStartsOf(document_);
+      lineStartsStale_ = false;
+    } catch (const std::bad_alloc &) {
+      return nullptr;
+    }
+  }
+  return &lineStarts_;
+}
+
+void MemoryEditControl::forgetLineStarts() noexcept {
+  std::vector<std::uint32_t>().swap(lineStarts_);
+  lineStartsStale_ = true;
 }
 
 std::size_t MemoryEditControl::characterLength(std::size_t at) const {
@@ -348,21 +396,17 @@ MemoryEditControl::Change MemoryEditControl::applyChange(Position start, Positio
   if (whole && !keepRemoved) {
     // Nothing of the old text is kept, so the new one goes into its storage: a long document
     // needs no fresh memory, which costs more than the copy.
-    std::vector<std::uint32_t> starts = lineStartsOf(inserted);
     document_.assign(inserted);
-    lineStarts_ = std::move(starts);
   } else {
     std::string next;
     next.reserve(newLength);
     next.append(document_, 0, from).append(inserted).append(document_, from + removedLength);
     // When the whole document goes, the old text itself becomes the undo record: no copy.
     if (keepRemoved && !whole) removed.assign(document_, from, removedLength);
-    std::vector<std::uint32_t> starts = lineStartsOf(next);
-
     if (keepRemoved && whole) removed = std::move(document_);
     document_ = std::move(next);
-    lineStarts_ = std::move(starts);
   }
+  forgetLineStarts();
   const auto insertedLength = static_cast<Position>(inserted.size());
   for (Position *position : {&anchor_, &caret_})
     *position = afterInsertion(afterDeletion(*position, start, end - start), start, insertedLength);

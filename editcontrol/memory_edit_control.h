@@ -26,7 +26,7 @@ public:
   void setText(std::string text);
   const std::string &text() const { return document_; }
   Position length() const { return static_cast<Position>(document_.size()); }
-  Position lineCount() const { return static_cast<Position>(lineStarts_.size()); }
+  Position lineCount() const;
 
   // Positions are clamped into the document; the anchor may lie on either side of the caret.
   void setSelection(Position anchor, Position caret);
@@ -67,7 +67,12 @@ private:
   void endUndoGroup();
 
   std::string document_;
-  std::vector<std::uint32_t> lineStarts_{0};
+  // The index follows the text lazily: a host that loads, sorts and saves never needs it.
+  // The line index, built now if the text changed since; null when memory for it is short.
+  const std::vector<std::uint32_t> *lineIndex() const noexcept;
+  void forgetLineStarts() noexcept;
+  mutable std::vector<std::uint32_t> lineStarts_{0};
+  mutable bool lineStartsStale_ = false;
   Position anchor_ = 0;
   Position caret_ = 0;
   Position targetStart_ = 0;

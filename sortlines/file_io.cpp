@@ -65,7 +65,9 @@ bool failWith(std::string &error, const std::string &what, int code) {
 
 bool readStream(std::FILE *stream, std::string &bytes, std::size_t expected) {
   bytes.clear();
-  bytes.resize(expected);
+  // One byte more than expected, so that a file read whole meets its end without the buffer
+  // growing: growing would copy the whole text into fresh memory.
+  bytes.resize(expected + 1);
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size())

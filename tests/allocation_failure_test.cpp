@@ -128,3 +128,39 @@ TEST(AllocationFailure, NeverEscapesASortCommand) {
 }
 
 } // namespace
+
+namespace {
+
+// With no memory for its line index, the edit control answers questions about lines by walking
+// the text, and must give the answers the index gives.
+TEST(AllocationFailure, AnswersLineQuestionsWithoutALineIndex) {
+  const std::string texts[] = {"", "abc", "a\nb\r\nc\rd", "\r\r\n\n\r",
+                               "abcdefg\r\nhijklmnopqrstuvwxyz\n0123456\rABCDEFGHIJKLMNOP\r\r\nq"};
+  using Position = MemoryEditControl::Position;
+  for (const std::string &text : texts) {
+    MemoryEditControl indexed;
+    indexed.setText(text);
+    MemoryEditControl starved;
+    starved.setText(text);
+    const auto withoutMemory = [](auto question) {
+      failureInjected = false;
+      allocationsUntilFailure = 0;
+      const Position answer = question();
+      allocationsUntilFailure = -1;
+      return answer;
+    };
+    const Position lines = indexed.lineCount();
+    EXPECT_EQ(withoutMemory([&] { return starved.lineCount(); }), lines) << visible(text);
+    EXPECT_TRUE(failureInjected) << "the line count came from an index";
+    for (Position line = -1; line <= lines + 1; ++line)
+      EXPECT_EQ(withoutMemory([&] { return starved.positionFromLine(line); }),
+                indexed.positionFromLine(line))
+          << visible(text) << " line " << line;
+    for (Position position = 1; position < indexed.length(); ++position)
+      EXPECT_EQ(withoutMemory([&] { return starved.lineFromPosition(position); }),
+                indexed.lineFromPosition(position))
+          << visible(text) << " at " << position;
+  }
+}
+
+} // namespace
