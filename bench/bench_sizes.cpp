@@ -1,6 +1,7 @@
 // Line counts from the command line.
 #include "bench/bench_sizes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -31,4 +32,8 @@ std::string countName(std::size_t count) {
     return std::to_string(rest) + "e" + std::to_string(exponent);
   }
   return std::to_string(count);
+}
+
+double fastest(const std::vector<double> &times) {
+  return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
 }

@@ -9,3 +9,6 @@
 // Takes `--lines=` out of the arguments, before the benchmark library sees them.
 std::vector<std::size_t> takeLineCounts(int &argc, char **argv);
 std::string countName(std::size_t count);
+
+// The fastest of a benchmark's repetitions: other work on the machine only ever adds time.
+double fastest(const std::vector<double> &times);

@@ -113,7 +113,7 @@ void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
 }
 
 benchmark::internal::Benchmark *sized(benchmark::internal::Benchmark *bench, std::size_t count) {
-  bench->Unit(benchmark::kMillisecond)->UseRealTime();
+  bench->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
   if (count >= 10'000'000) bench->Iterations(3);
   return bench;
 }

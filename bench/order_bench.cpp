@@ -112,7 +112,7 @@ double goalFor(const Config &config) {
 }
 
 benchmark::internal::Benchmark *sized(benchmark::internal::Benchmark *bench, std::size_t count) {
-  bench->Unit(benchmark::kMillisecond)->UseRealTime();
+  bench->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
   if (count >= 10'000'000) bench->Iterations(1);
   return bench;
 }

@@ -7,11 +7,11 @@ void RatioReporter::ReportRuns(const std::vector<Run> &runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run &run : runs) {
     if (run.error_occurred) continue;
-    // With repetitions the median stands for the benchmark; without, its one run.
-    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-    if (run.run_type != Run::RT_Iteration && !median) continue;
+    // With repetitions the fastest stands for the benchmark; without, its one run.
+    const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+    if (run.run_type != Run::RT_Iteration && !fastest) continue;
     const std::string &name = run.run_name.function_name;
-    if (!median && run.repetitions > 1 && milliseconds_.count(name)) continue;
+    if (!fastest && run.repetitions > 1 && milliseconds_.count(name)) continue;
     // Every benchmark here reports in milliseconds.
     milliseconds_[name] = run.GetAdjustedRealTime();
   }

@@ -1,7 +1,11 @@
 // Line-ending detection, splitting and joining.
 #include "sort/line_endings.h"
 
+#include "sort/byte_words.h"
+#include "sort/fresh_memory.h"
+
 #include <algorithm>
+#include <cstring>
 
 LineEnding detectLineEnding(std::string_view text) {
   const bool hasCr = text.find('\r') != std::string_view::npos;
@@ -10,30 +14,68 @@ LineEnding detectLineEnding(std::string_view text) {
   return {hasLf ? '\n' : '\r', terminator};
 }
 
+namespace {
+
+std::size_t countOf(std::string_view text, char byte) {
+  std::size_t found = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8)
+    found += bytewords::count(bytewords::matches(bytewords::load(text.data() + i), byte));
+  return found + static_cast<std::size_t>(std::count(text.begin() + i, text.end(), byte));
+}
+
+} // namespace
+
 std::vector<Line> splitLines(std::string_view text, char delimiter) {
   std::vector<Line> lines;
   // Counting first sizes the list once, so it never holds two copies while growing.
-  lines.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), delimiter)) + 1);
+  lines.reserve(countOf(text, delimiter) + 1);
+  adviseHugePages(lines.data(), lines.capacity() * sizeof(Line));
   std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(delimiter, start);
-    if (end == std::string_view::npos) end = text.size();
+  const auto cutAt = [&](std::size_t end) {
     Line line = text.substr(start, end - start);
     if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
     lines.push_back(line);
     start = end + 1;
-  }
+  };
+  // Eight bytes at a time, each word giving the places of its delimiters at once.
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8)
+    for (std::uint64_t found = bytewords::matches(bytewords::load(text.data() + i), delimiter);
+         found != 0; found &= found - 1)
+      cutAt(i + bytewords::first(found));
+  for (; i < text.size(); ++i)
+    if (text[i] == delimiter) cutAt(i);
+  if (start < text.size()) cutAt(text.size());
   return lines;
 }
 
-std::string joinLines(const std::vector<Line> &lines, std::string_view terminator) {
+std::size_t joinedLength(const std::vector<Line> &lines, std::string_view terminator) {
   std::size_t length = 0;
   for (Line line : lines) length += line.size() + terminator.size();
+  return length;
+}
+
+void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out) {
+  // Sorted lines lie all over the text buffer: asking for the next ones early keeps several
+  // reads in flight instead of waiting for each.
+  constexpr std::size_t ahead = 32;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i + ahead < lines.size()) __builtin_prefetch(lines[i + ahead].data());
+    const Line line = lines[i];
+    std::memcpy(out, line.data(), line.size());
+    out += line.size();
+    std::memcpy(out, terminator.data(), terminator.size());
+    out += terminator.size();
+  }
+}
+
+std::string joinLines(const std::vector<Line> &lines, std::string_view terminator) {
+  const std::size_t length = joinedLength(lines, terminator);
   std::string joined;
   joined.reserve(length);
-  for (Line line : lines) {
-    joined.append(line);
-    joined.append(terminator);
-  }
+  adviseHugePages(joined.data(), length);
+  joined.resize(length);
+  joinLinesInto(lines, terminator, joined.data());
   return joined;
 }

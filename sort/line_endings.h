@@ -4,6 +4,7 @@
 
 #include "sort/order_lines.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,3 +24,6 @@ std::vector<Line> splitLines(std::string_view text, char delimiter);
 
 // Every line followed by the terminator, the last one too.
 std::string joinLines(const std::vector<Line> &lines, std::string_view terminator);
+// The same written to `out`, which holds joinedLength bytes; allocates nothing.
+std::size_t joinedLength(const std::vector<Line> &lines, std::string_view terminator);
+void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out);

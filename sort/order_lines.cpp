@@ -1,12 +1,14 @@
 // Line ordering.
 #include "sort/order_lines.h"
 
+#include "sort/fresh_memory.h"
 #include "sort/radix_order.h"
 #include "sort/sort_options.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -52,10 +54,20 @@ bool lessCaseSensitive(Line a, Line b) { return lessFromColumn(a, b, Unfolded{})
 
 bool lessIgnoringCase(Line a, Line b) { return lessFromColumn(a, b, Folded{}); }
 
+std::size_t orderingBytes(std::size_t count) { return radixOrderBytes(count); }
+
 void orderLines(std::vector<Line> &lines, bool ascending) {
+  if (lines.size() < 2) return;
+  const std::size_t bytes = orderingBytes(lines.size());
+  const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
+  adviseHugePages(scratch.get(), bytes);
+  orderLines(lines, ascending, scratch.get());
+}
+
+void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch) {
   // The predicates define the order; the radix sort reaches the same one far faster.
   if (lines.size() <= UINT32_MAX) {
-    orderByRadix(lines, sortOptions.compareColumn, !sortOptions.caseSensitive, ascending);
+    orderByRadix(lines, sortOptions.compareColumn, !sortOptions.caseSensitive, ascending, scratch);
     return;
   }
   if (sortOptions.caseSensitive)

@@ -2,6 +2,7 @@
 // "less than" predicates, reversed whole for descending.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +16,11 @@ bool lessCaseSensitive(Line a, Line b);
 bool lessIgnoringCase(Line a, Line b);
 
 // Sorts ascending under the predicate sortOptions.caseSensitive picks, equal lines in their
-// original order; descending reverses that result, so equal lines come out reversed.
+// original order; descending reverses that result, so equal lines come out reversed. Its working
+// memory is allocated before any line moves, so std::bad_alloc leaves the list as it was.
 void orderLines(std::vector<Line> &lines, bool ascending);
+
+// The same with working memory of the caller's: at least orderingBytes(lines.size()) bytes at
+// `scratch`, aligned for any object, whose contents are lost. Allocates nothing.
+std::size_t orderingBytes(std::size_t count);
+void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch);

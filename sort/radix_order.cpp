@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <memory>
 #include <new>
 
 namespace {
@@ -180,18 +179,24 @@ void sortRecords(const std::vector<Line> &lines, Record *records, Record *scratc
   sorter.sort(records, scratch, count, 0, true);
 }
 
+// The scratch holds the records and their copy, followed by a count for each line; then the
+// order in place of the counts, and the gathered list in place of the records.
+std::size_t frontBytes(std::size_t count) {
+  return std::max(2 * sizeof(Record), sizeof(Line)) * count;
+}
+
 } // namespace
 
-void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending) {
+std::size_t radixOrderBytes(std::size_t count) {
+  return frontBytes(count) + sizeof(std::uint32_t) * count;
+}
+
+void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending,
+                  unsigned char *scratch) {
   const std::size_t count = lines.size();
   if (count < 2) return;
-  // One block serves the records and their scratch copy, followed by a count for each line; then
-  // the order in place of the counts, and the gathered list in place of the records.
-  const std::size_t front = std::max(2 * sizeof(Record), sizeof(Line)) * count;
-  const std::size_t bytes = front + sizeof(std::uint32_t) * count;
-  const std::unique_ptr<unsigned char[]> block(new unsigned char[bytes]);
-  auto *records = reinterpret_cast<Record *>(block.get());
-  auto *counts = reinterpret_cast<std::uint32_t *>(block.get() + front);
+  auto *records = reinterpret_cast<Record *>(scratch);
+  auto *counts = reinterpret_cast<std::uint32_t *>(scratch + frontBytes(count));
   if (foldCase)
     sortRecords<true>(lines, records, records + count, counts, column);
   else
@@ -199,9 +204,9 @@ void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, b
 
   std::uint32_t *order = counts;
   for (std::size_t i = 0; i < count; ++i) order[i] = records[i].index;
-  auto *gathered = reinterpret_cast<Line *>(block.get());
+  auto *gathered = reinterpret_cast<Line *>(scratch);
   // The reads jump about the list; asking for them ahead keeps several in flight.
-  constexpr std::size_t ahead = 16;
+  constexpr std::size_t ahead = 32;
   for (std::size_t i = 0; i < count; ++i) {
     if (i + ahead < count) __builtin_prefetch(&lines[order[i + ahead]]);
     new (gathered + i) Line(lines[order[i]]);

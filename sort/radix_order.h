@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <vector>
 
+// The working memory orderByRadix needs for `count` lines, in bytes: 28 a line on 64-bit systems.
+std::size_t radixOrderBytes(std::size_t count);
+
 // Reorders `lines` exactly as a stable sort under lessCaseSensitive (or lessIgnoringCase when
-// `foldCase`) from `column` would, then reverses them all unless `ascending`. Its working memory,
-// 28 bytes a line, is allocated before any line moves, so std::bad_alloc leaves the list as it
-// was. At most UINT32_MAX lines.
-void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending);
+// `foldCase`) from `column` would, then reverses them all unless `ascending`. `scratch` holds at
+// least radixOrderBytes(lines.size()) bytes, aligned for any object; its contents are lost.
+// Allocates nothing. At most UINT32_MAX lines.
+void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending,
+                  unsigned char *scratch);

@@ -2,11 +2,14 @@
 #include "sort/sort_lines.h"
 
 #include "host/host.h"
+#include "sort/fresh_memory.h"
 #include "sort/line_endings.h"
 #include "sort/order_lines.h"
 #include "sort/sort_options.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace {
@@ -32,7 +35,11 @@ Range rangeToSort(HWND editor, Position selectionLow, Position selectionHigh) {
 // The range's bytes plus the one byte the control writes its zero into. Spaces until the control
 // overwrites them, so a control that writes nothing yields blanks, never stale memory.
 std::string copyRange(HWND editor, Range range) {
-  std::string buffer(static_cast<std::size_t>(range.end - range.start) + 1, ' ');
+  const std::size_t size = static_cast<std::size_t>(range.end - range.start) + 1;
+  std::string buffer;
+  buffer.reserve(size);
+  adviseHugePages(buffer.data(), size);
+  buffer.assign(size, ' ');
   copyTextRange(editor, range.start, range.end, buffer.data());
   return buffer;
 }
@@ -42,24 +49,37 @@ std::uint32_t compareColumnFor(HWND editor, Position selectionLow) {
   return static_cast<std::uint32_t>(columnOf(editor, selectionLow));
 }
 
+// The joined text, in the block that first held the ordering's working memory: one fresh block
+// instead of two, allocated before any line moves.
+struct SortedText {
+  std::unique_ptr<unsigned char[]> block;
+  std::size_t length;
+  const char *data() const { return reinterpret_cast<const char *>(block.get()); }
+};
+
 // Everything up to the write-back, in its own scope so the text buffer and the line list are freed
 // before the edit control makes its copy of the result.
-std::string sortedText(HWND editor, Range range, Position selectionLow, bool ascending) {
+SortedText sortedText(HWND editor, Range range, Position selectionLow, bool ascending) {
   const std::string buffer = copyRange(editor, range);
   // The search covers the zero byte's place too; the split covers the range's bytes only.
   const LineEnding ending = detectLineEnding(buffer);
   std::vector<Line> lines =
       splitLines(std::string_view(buffer).substr(0, buffer.size() - 1), ending.delimiter);
   sortOptions.compareColumn = compareColumnFor(editor, selectionLow);
-  orderLines(lines, ascending);
-  return joinLines(lines, ending.terminator);
+  const std::size_t length = joinedLength(lines, ending.terminator);
+  const std::size_t bytes = std::max({orderingBytes(lines.size()), length, std::size_t{1}});
+  SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), length};
+  adviseHugePages(sorted.block.get(), bytes);
+  orderLines(lines, ascending, sorted.block.get());
+  joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(sorted.block.get()));
+  return sorted;
 }
 
-void replaceRange(HWND editor, Range range, const std::string &text) {
+void replaceRange(HWND editor, Range range, const SortedText &text) {
   beginUndoAction(editor);
   setTargetStart(editor, range.start);
   setTargetEnd(editor, range.end);
-  replaceTarget(editor, text.data(), text.size());
+  replaceTarget(editor, text.data(), text.length);
   endUndoAction(editor);
 }
 
