@@ -1,7 +1,8 @@
 // sortLines on a document of random words, once with the edit control collecting undo (as in the
 // host editor) and once without (as in the command-line host), and its phases one at a time:
 // copy out, split, order, join, replace. The phases repeat what sortLines does, step by step, with
-// the same functions and the same fresh allocations.
+// the same functions and the same fresh allocations (the order phase allocates the block that the
+// join then fills).
 #include "bench/command_bench.h"
 
 #include "bench/bench_data.h"
@@ -9,12 +10,14 @@
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
 #include "hostapp/host_window.h"
+#include "sort/fresh_memory.h"
 #include "sort/line_endings.h"
 #include "sort/order_lines.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -80,9 +83,12 @@ void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
     if (phase == Phase::replace) load(document, false);
     std::string buffer;
     std::vector<Line> lines;
-    std::string joined;
+    std::unique_ptr<unsigned char[]> block;
+    std::size_t joinedLength = 0;
     LineEnding ending{};
     const auto copyOut = [&] {
+      buffer.reserve(document.size() + 1);
+      adviseHugePages(buffer.data(), document.size() + 1);
       buffer.assign(document.size() + 1, ' ');
       copyTextRange(editor, 0, length, buffer.data());
     };
@@ -90,13 +96,21 @@ void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
       ending = detectLineEnding(buffer);
       lines = splitLines(std::string_view(buffer).substr(0, buffer.size() - 1), ending.delimiter);
     };
-    const auto order = [&] { orderLines(lines, true); };
-    const auto join = [&] { joined = joinLines(lines, ending.terminator); };
+    const auto order = [&] {
+      joinedLength = ::joinedLength(lines, ending.terminator);
+      const std::size_t bytes = std::max(orderingBytes(lines.size()), joinedLength);
+      block.reset(new unsigned char[bytes]);
+      adviseHugePages(block.get(), bytes);
+      orderLines(lines, true, block.get());
+    };
+    const auto join = [&] {
+      joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(block.get()));
+    };
     const auto replace = [&] {
       beginUndoAction(editor);
       setTargetStart(editor, 0);
       setTargetEnd(editor, length);
-      replaceTarget(editor, joined.data(), joined.size());
+      replaceTarget(editor, reinterpret_cast<const char *>(block.get()), joinedLength);
       endUndoAction(editor);
     };
     const std::function<void()> steps[] = {copyOut, split, order, join, replace};
