@@ -129,6 +129,10 @@ void registerOrderBenchmarks(const std::vector<std::size_t> &counts, RatioReport
           const std::string ours = "order/" + config.suffix();
           const std::string baseline = "stable_sort/" + config.suffix();
           sized(benchmark::RegisterBenchmark(ours.c_str(), benchOrderLines, config), count);
+          // Byte-by-byte folding over nested runs of thousands of bytes takes minutes at ten
+          // million lines; the smaller counts show the ratio.
+          const bool slowBaseline = kind == DataKind::nested && !caseSensitive;
+          if (slowBaseline && count >= 10'000'000) continue;
           if (caseSensitive)
             sized(benchmark::RegisterBenchmark(baseline.c_str(), benchStableSort<MemcmpLess>,
                                                config, MemcmpLess{column}),
