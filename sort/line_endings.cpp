@@ -5,6 +5,7 @@
 #include "sort/fresh_memory.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 LineEnding detectLineEnding(std::string_view text) {
@@ -56,6 +57,39 @@ std::size_t joinedLength(const std::vector<Line> &lines, std::string_view termin
   return length;
 }
 
+namespace {
+
+// Copies `length` bytes with a few loads and stores for the common short line, where a call to
+// memcpy would cost more than the copy. Reads and writes exactly the bytes named.
+void copyLine(char *out, const char *in, std::size_t length) {
+  const auto copyEnds = [&](auto word) {
+    decltype(word) head;
+    decltype(word) tail;
+    std::memcpy(&head, in, sizeof word);
+    std::memcpy(&tail, in + length - sizeof word, sizeof word);
+    std::memcpy(out, &head, sizeof word);
+    std::memcpy(out + length - sizeof word, &tail, sizeof word);
+  };
+  struct Bytes16 {
+    unsigned char bytes[16];
+  };
+  if (length > 32) {
+    std::memcpy(out, in, length);
+  } else if (length >= 16) {
+    copyEnds(Bytes16{});
+  } else if (length >= 8) {
+    copyEnds(std::uint64_t{});
+  } else if (length >= 4) {
+    copyEnds(std::uint32_t{});
+  } else if (length > 0) {
+    out[0] = in[0];
+    out[length / 2] = in[length / 2];
+    out[length - 1] = in[length - 1];
+  }
+}
+
+} // namespace
+
 void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out) {
   // Sorted lines lie all over the text buffer: asking for the next ones early keeps several
   // reads in flight instead of waiting for each.
@@ -63,10 +97,9 @@ void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i + ahead < lines.size()) __builtin_prefetch(lines[i + ahead].data());
     const Line line = lines[i];
-    std::memcpy(out, line.data(), line.size());
+    copyLine(out, line.data(), line.size());
     out += line.size();
-    std::memcpy(out, terminator.data(), terminator.size());
-    out += terminator.size();
+    for (char byte : terminator) *out++ = byte;
   }
 }
 

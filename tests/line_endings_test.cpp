@@ -1,0 +1,95 @@
+// Splitting and joining, which read the text eight bytes and more at a time, against plain
+// byte-by-byte references: every line length around those widths, every delimiter and
+// terminator. Text and lines sit in allocations of their exact size, so AddressSanitizer sees any
+// read or write past them.
+#include "sort/line_endings.h"
+#include "tests/visible_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> referenceSplit(const std::string &text, char delimiter) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool open = false;
+  for (char byte : text) {
+    if (byte != delimiter) {
+      line += byte;
+      open = true;
+      continue;
+    }
+    if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
+    lines.push_back(line);
+    line.clear();
+    open = false;
+  }
+  if (open) {
+    if (line.back() == '\r' || line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A text of lines of random lengths up to 70 bytes, ended by LF, CR LF or CR at random, with
+// zero bytes and high bytes among the letters; sometimes without a last line end.
+std::string randomText(std::mt19937 &random) {
+  const auto pick = [&random](int bound) {
+    return std::uniform_int_distribution<int>(0, bound - 1)(random);
+  };
+  static const char bytes[] = {'a', 'b', 'Z', ' ', '\0', '\x80', '\xFF', '\t', '\r', '\n'};
+  std::string text;
+  const int lines = pick(60);
+  for (int line = 0; line < lines; ++line) {
+    const int length = pick(71);
+    for (int i = 0; i < length; ++i) text += bytes[pick(pick(4) == 0 ? 10 : 8)];
+    text += pick(3) == 0 ? "\r\n" : pick(2) == 0 ? "\n" : "\r";
+  }
+  if (pick(2) == 0) text += "tail";
+  return text;
+}
+
+std::vector<std::string> asStrings(const std::vector<Line> &lines) {
+  return std::vector<std::string>(lines.begin(), lines.end());
+}
+
+TEST(LineEndings, SplitsAsTheByteByByteReference) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 300; ++round) {
+    const std::string text = randomText(random);
+    const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
+    std::copy(text.begin(), text.end(), exact.get());
+    for (char delimiter : {'\n', '\r'}) {
+      const std::vector<Line> lines = splitLines({exact.get(), text.size()}, delimiter);
+      EXPECT_EQ(asStrings(lines), referenceSplit(text, delimiter)) << visible(text);
+    }
+  }
+}
+
+TEST(LineEndings, JoinsAsTheByteByByteReference) {
+  for (std::string terminator : {"", "\n", "\r", "\r\n"}) {
+    std::vector<std::unique_ptr<char[]>> storage;
+    std::vector<Line> lines;
+    std::string expected;
+    // Every length across the copy's widths, each line in an allocation of its own size.
+    for (std::size_t length = 0; length <= 70; ++length) {
+      storage.emplace_back(new char[length + 1]);
+      for (std::size_t i = 0; i < length; ++i)
+        storage.back()[i] = static_cast<char>('a' + (length + i) % 26);
+      lines.emplace_back(storage.back().get(), length);
+      expected.append(lines.back()).append(terminator);
+    }
+    EXPECT_EQ(joinedLength(lines, terminator), expected.size());
+    EXPECT_EQ(visible(joinLines(lines, terminator)), visible(expected));
+    const std::unique_ptr<char[]> out(new char[expected.size()]);
+    joinLinesInto(lines, terminator, out.get());
+    EXPECT_EQ(visible({out.get(), expected.size()}), visible(expected));
+  }
+}
+
+} // namespace
