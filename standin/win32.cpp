@@ -4,6 +4,7 @@
 #include "standin/recorder.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -257,6 +258,14 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA *inf
 }
 
 HMODULE GetModuleHandleA(LPCSTR) { return nullptr; }
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR path, DWORD size) {
+  if (module || size == 0) return 0;
+  const ssize_t length = readlink("/proc/self/exe", path, size - 1);
+  if (length < 0) return 0;
+  path[length] = '\0';
+  return static_cast<DWORD>(length);
+}
 
 HMODULE LoadLibraryA(LPCSTR path) {
   return static_cast<HMODULE>(dlopen(path, RTLD_NOW | RTLD_LOCAL));

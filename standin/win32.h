@@ -111,6 +111,8 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetMenuItemCount(HMENU menu);
 BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA *info);
 HMODULE GetModuleHandleA(LPCSTR name);
+// With no module given, the path of the running program.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR path, DWORD size);
 HMODULE LoadLibraryA(LPCSTR path);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);

@@ -1,0 +1,109 @@
+// sortlines: runs the Sort plug-in module on a file from a shell, playing the host editor's part:
+// the module is loaded by its exports, given a main window and two edit controls, shown in a menu,
+// and driven only by picking its menu items.
+#include "hostapp/headless_host.h"
+#include "sortlines/file_io.h"
+#include "sortlines/options.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int succeeded = 0;
+constexpr int fileFailed = 1;
+constexpr int usageFailed = 2;
+
+int report(int status, const std::string &message) {
+  std::fprintf(stderr, "sortlines: %s\n", message.c_str());
+  return status;
+}
+
+std::string menuText(const HeadlessHost &host) {
+  std::string text = host.moduleName() + "\n";
+  for (const MenuItemView &item : host.menuItems()) {
+    if (item.separator)
+      text += "---\n";
+    else
+      text += (item.checked ? "[x] " : "[ ] ") + item.caption + "\n";
+  }
+  return text;
+}
+
+bool pickOptions(HeadlessHost &host, const Options &options, std::string &error) {
+  const char *missing = nullptr;
+  if (options.caseSensitive && !host.pick("Use Case-sensitivity")) missing = "Use Case-sensitivity";
+  if (options.fromColumn && !host.pick("Compare from selection column"))
+    missing = "Compare from selection column";
+  if (missing) error = std::string("the module has no menu item \"") + missing + "\"";
+  return missing == nullptr;
+}
+
+bool writeResult(const Options &options, std::string_view bytes, std::string &error) {
+  if (options.inPlace) return writeOutput(options.input, bytes, error);
+  if (options.output) return writeOutput(*options.output, bytes, error);
+  return writeStandardOutput(bytes, error);
+}
+
+int run(const Options &options) {
+  HeadlessHost host;
+  const std::string plugin =
+      options.plugin.value_or(programDirectory() + "/" SORT_PLUGIN_FILE_NAME);
+  std::string error;
+  if (!host.loadModule(plugin, error))
+    return report(fileFailed, "--plugin " + plugin + ": " + error);
+  host.notify();
+
+  if (options.menu) {
+    if (!pickOptions(host, options, error)) return report(fileFailed, error);
+    if (!writeResult(options, menuText(host), error)) return report(fileFailed, error);
+    return succeeded;
+  }
+
+  std::string document;
+  if (!readInput(options.input, document, error)) return report(fileFailed, error);
+  const std::string input = options.input == "-" ? "standard input" : options.input;
+  if (document.size() > static_cast<std::size_t>(MemoryEditControl::maxLength))
+    return report(fileFailed, input + ": too large: an edit control holds at most " +
+                                  std::to_string(MemoryEditControl::maxLength) + " bytes");
+  const std::uint64_t length = document.size();
+  if (options.selection.anchor > length || options.selection.caret > length)
+    return report(usageFailed, "--select " + options.selectionText + ": outside 0.." +
+                                   std::to_string(length) + ", the length of " + input);
+
+  MemoryEditControl &editor = host.primary();
+  // Nobody undoes anything here, so the control keeps no second copy of the text for it.
+  editor.setUndoCollection(false);
+  editor.setTabWidth(options.tabWidth);
+  editor.setText(std::move(document));
+  editor.setSelection(static_cast<MemoryEditControl::Position>(options.selection.anchor),
+                      static_cast<MemoryEditControl::Position>(options.selection.caret));
+  if (!pickOptions(host, options, error)) return report(fileFailed, error);
+  const char *command = options.descending ? "Descending" : "Ascending";
+  if (!host.pick(command))
+    return report(fileFailed, std::string("the module has no menu item \"") + command + "\"");
+
+  if (!writeResult(options, editor.text(), error)) return report(fileFailed, error);
+  return succeeded;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  const ParsedArguments parsed = parseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) return report(usageFailed, parsed.error);
+  if (parsed.options.help) {
+    std::fputs(usageText, stdout);
+    return succeeded;
+  }
+  if (parsed.options.version) {
+    std::puts("sortlines " SORT_VERSION);
+    return succeeded;
+  }
+  try {
+    return run(parsed.options);
+  } catch (const std::bad_alloc &) {
+    return report(fileFailed, "out of memory");
+  }
+}
