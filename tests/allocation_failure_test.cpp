@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -93,12 +94,33 @@ const FailureCase failureCases[] = {
      false, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\na\nb\nc\nd\ne\nf\ng\nh\ni\nj\n"},
 };
 
+// What a run with a failing allocation left behind.
+struct Outcome {
+  std::string text;
+  bool threw;
+};
+using FailingRun = std::function<Outcome(const FailureCase &, long allowed)>;
+
+// Arms the failure for the sort alone, not for the host's own setting up.
+template <class Sort>
+bool sortFailingAt(long allowed, Sort sort) {
+  allocationsUntilFailure = allowed;
+  bool threw = false;
+  try {
+    sort();
+  } catch (const std::bad_alloc &) {
+    threw = true;
+  }
+  allocationsUntilFailure = -1;
+  return threw;
+}
+
 // Fails the first allocation of a run, then the second, and so on, until a run needs no more than
 // were allowed. A failure the command sees (a throwing allocation, its own or the control's)
 // leaves the document byte for byte as it was; a failed allocation of scratch memory that answers
 // null may also let the sort go on to its full result, never to anything else. Memory the run
 // took is all given back either way.
-TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
+void failEveryAllocation(const FailingRun &run) {
   // The record of calls is the stand-in's own memory, not the module's.
   standinSetRecording(false);
   for (const FailureCase &c : failureCases) {
@@ -106,79 +128,22 @@ TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
     for (long allowed = 0;; ++allowed) {
       standinReset();
       const long liveAtStart = liveAllocations;
-      bool threw = false;
-      {
-        TestHost host;
-        sortOptions.caseSensitive = c.caseSensitive;
-        sortOptions.compareFromColumn = c.fromColumn;
-        host.load(c.document, c.anchor, c.caret);
-        failureInjected = false;
-        allocationsUntilFailure = allowed;
-        try {
-          sortLines(c.ascending);
-        } catch (const std::bad_alloc &) {
-          threw = true;
-        }
-        allocationsUntilFailure = -1;
-        const std::string &text = host.primary.text();
-        if (!failureInjected) {
-          EXPECT_FALSE(threw) << c.name;
-          EXPECT_EQ(visible(text), visible(c.sorted)) << c.name;
-          break;
-        }
-        ++failedRuns;
-        const std::string where = std::string(c.name) + ", failing allocation " +
-                                  std::to_string(allowed) + ": " + visible(text);
-        if (failedWithoutThrowing)
-          EXPECT_TRUE(text == c.document || text == c.sorted) << where;
-        else
-          EXPECT_EQ(visible(text), visible(c.document)) << where;
-      }
-      standinReset();
-      EXPECT_EQ(liveAllocations, liveAtStart)
-          << c.name << ": leak after failing allocation " << allowed;
-    }
-    EXPECT_GE(failedRuns, 3) << c.name
-                             << ": the text buffer, the line list and the joined text allocate";
-  }
-  standinSetRecording(true);
-}
-
-// The same through the built library's menu commands: the failure ends inside the module, the
-// host's call returns normally, and the library holds on to nothing afterwards.
-TEST(AllocationFailure, NeverEscapesASortCommand) {
-  standinSetRecording(false);
-  for (const FailureCase &c : failureCases) {
-    int failedRuns = 0;
-    for (long allowed = 0;; ++allowed) {
-      standinReset();
-      const long liveAtStart = liveAllocations;
+      failureInjected = false;
       bool done = false;
       {
-        HeadlessHost host;
-        std::string error;
-        ASSERT_TRUE(host.loadModule(SORT_PLUGIN_PATH, error)) << error;
-        if (c.caseSensitive) host.pick("Use Case-sensitivity");
-        if (c.fromColumn) host.pick("Compare from selection column");
-        host.primary().setText(c.document);
-        host.primary().setSelection(c.anchor, c.caret);
-        failureInjected = false;
-        allocationsUntilFailure = allowed;
-        EXPECT_NO_THROW(host.pick(c.ascending ? "Ascending" : "Descending"))
-            << c.name << ", failing allocation " << allowed;
-        allocationsUntilFailure = -1;
-        const std::string &text = host.primary().text();
+        const Outcome outcome = run(c, allowed);
         const std::string where = std::string(c.name) + ", failing allocation " +
-                                  std::to_string(allowed) + ": " + visible(text);
+                                  std::to_string(allowed) + ": " + visible(outcome.text);
         if (!failureInjected) {
-          EXPECT_EQ(visible(text), visible(c.sorted)) << c.name;
+          EXPECT_FALSE(outcome.threw) << where;
+          EXPECT_EQ(visible(outcome.text), visible(c.sorted)) << c.name;
           done = true;
         } else if (failedWithoutThrowing) {
           ++failedRuns;
-          EXPECT_TRUE(text == c.document || text == c.sorted) << where;
+          EXPECT_TRUE(outcome.text == c.document || outcome.text == c.sorted) << where;
         } else {
           ++failedRuns;
-          EXPECT_EQ(visible(text), visible(c.document)) << where;
+          EXPECT_EQ(visible(outcome.text), visible(c.document)) << where;
         }
       }
       standinReset();
@@ -186,9 +151,38 @@ TEST(AllocationFailure, NeverEscapesASortCommand) {
           << c.name << ": leak after failing allocation " << allowed;
       if (done) break;
     }
-    EXPECT_GE(failedRuns, 3) << c.name << ": the module's own allocations were not reached";
+    EXPECT_GE(failedRuns, 3) << c.name
+                             << ": the text buffer, the line list and the joined text allocate";
   }
   standinSetRecording(true);
+}
+
+TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
+  failEveryAllocation([](const FailureCase &c, long allowed) {
+    TestHost host;
+    sortOptions.caseSensitive = c.caseSensitive;
+    sortOptions.compareFromColumn = c.fromColumn;
+    host.load(c.document, c.anchor, c.caret);
+    const bool threw = sortFailingAt(allowed, [&] { sortLines(c.ascending); });
+    return Outcome{host.primary.text(), threw};
+  });
+}
+
+// The same through the built library's menu commands: the failure ends inside the module and the
+// host's call returns normally.
+TEST(AllocationFailure, NeverEscapesASortCommand) {
+  failEveryAllocation([](const FailureCase &c, long allowed) {
+    HeadlessHost host;
+    std::string error;
+    EXPECT_TRUE(host.loadModule(SORT_PLUGIN_PATH, error)) << error;
+    if (c.caseSensitive) host.pick("Use Case-sensitivity");
+    if (c.fromColumn) host.pick("Compare from selection column");
+    host.primary().setText(c.document);
+    host.primary().setSelection(c.anchor, c.caret);
+    const bool threw =
+        sortFailingAt(allowed, [&] { host.pick(c.ascending ? "Ascending" : "Descending"); });
+    return Outcome{host.primary().text(), threw};
+  });
 }
 
 } // namespace

@@ -70,6 +70,18 @@ struct WrongResult {
   const char *complaint;
 };
 
+template <std::size_t count>
+void expectComplaints(const SortRunRecord &run, const WrongResult (&wrongResults)[count]) {
+  for (const WrongResult &wrong : wrongResults) {
+    const std::vector<std::string> problems = checkSortRun(run, wrong.after);
+    bool named = false;
+    for (const std::string &problem : problems)
+      named = named || problem.find(wrong.complaint) != std::string::npos;
+    EXPECT_TRUE(named) << wrong.name << ": expected \"" << wrong.complaint << "\" among "
+                       << ::testing::PrintToString(problems);
+  }
+}
+
 TEST(Reference, CheckerComplainsAboutEveryWrongResult) {
   // Lines 2 to 5 of "top\nd\nb\n\nC\nc\nend" are sorted, case ignored, descending.
   const SortRunRecord run{"top\nd\nb\n\nC\nc\nend", 4, 13, {0, false, false}};
@@ -84,14 +96,7 @@ TEST(Reference, CheckerComplainsAboutEveryWrongResult) {
       {"text after changed", "top\nd\nc\nC\nb\n\nent", "after the range"},
       {"document cut short", "top", "shrank"},
   };
-  for (const WrongResult &wrong : wrongResults) {
-    const std::vector<std::string> problems = checkSortRun(run, wrong.after);
-    bool named = false;
-    for (const std::string &problem : problems)
-      named = named || problem.find(wrong.complaint) != std::string::npos;
-    EXPECT_TRUE(named) << wrong.name << ": expected \"" << wrong.complaint << "\" among "
-                       << ::testing::PrintToString(problems);
-  }
+  expectComplaints(run, wrongResults);
 }
 
 TEST(Reference, CheckerHoldsTheTerminatorAndLengthRules) {
@@ -104,14 +109,7 @@ TEST(Reference, CheckerHoldsTheTerminatorAndLengthRules) {
       {"final terminator missing", "a\r\nb\r\nc", "has no line end"},
       {"length off by a byte", "a\r\nb\r\nc\r\nx", "has no line end"},
   };
-  for (const WrongResult &wrong : wrongResults) {
-    const std::vector<std::string> problems = checkSortRun(run, wrong.after);
-    bool named = false;
-    for (const std::string &problem : problems)
-      named = named || problem.find(wrong.complaint) != std::string::npos;
-    EXPECT_TRUE(named) << wrong.name << ": expected \"" << wrong.complaint << "\" among "
-                       << ::testing::PrintToString(problems);
-  }
+  expectComplaints(run, wrongResults);
   EXPECT_FALSE(checkSortRun({"x", 0, 2, {}}, "x").empty()) << "a range outside the document";
 }
 
