@@ -244,7 +244,18 @@ std::vector<Mismatch> compareWithGnuSort(const std::vector<DifferentialCase> &ca
   for (const DifferentialCase &c : cases)
     groups[{c.request.caseSensitive, c.request.column}].push_back(&c);
   std::vector<Mismatch> mismatches;
-  for (const auto &[key, group] : groups) {
+  for (auto &[key, group] : groups) {
+    // Documents that leave the same byte free go together, so that few batches run out of bytes.
+    std::map<const DifferentialCase *, char> firstFree;
+    for (const DifferentialCase *c : group) {
+      ByteSet used{};
+      addBytes(used, c->document);
+      firstFree[c] = freeSeparator(used).value_or('\0');
+    }
+    std::stable_sort(group.begin(), group.end(),
+                     [&](const DifferentialCase *a, const DifferentialCase *b) {
+                       return firstFree[a] < firstFree[b];
+                     });
     std::size_t next = 0;
     while (next < group.size()) {
       ByteSet used{};
@@ -286,8 +297,10 @@ std::vector<DifferentialCase> generateCases(std::uint32_t seed) {
   };
   std::string alphabet;
   if (below(4) == 0) {
+    // Every byte but one, which GNU sort can then take for its separator.
+    const auto left = static_cast<int>('a' + below(26));
     for (int byte = 1; byte < 256; ++byte)
-      if (byte != '\n' && byte != '\r') alphabet += static_cast<char>(byte);
+      if (byte != '\n' && byte != '\r' && byte != left) alphabet += static_cast<char>(byte);
   } else {
     alphabet = alphabets[below(std::size(alphabets))];
   }
@@ -296,8 +309,11 @@ std::vector<DifferentialCase> generateCases(std::uint32_t seed) {
     for (std::size_t n = below(longest + 1); n > 0; --n) bytes += alphabet[below(alphabet.size())];
     return bytes;
   };
-  const std::string prefix = below(3) == 0 ? word(12) : "";
-  std::vector<std::string> lines(below(24) + 1);
+  // Now and then a prefix long enough, and lines enough, for an ordering's deeper paths.
+  const std::string prefix = below(3) != 0   ? ""
+                             : below(4) == 0 ? std::string(70, 'p') + word(12)
+                                             : word(12);
+  std::vector<std::string> lines(below(8) == 0 ? below(300) + 1 : below(24) + 1);
   for (std::string &line : lines) line = (below(2) ? prefix : "") + word(below(2) ? 3 : 14);
   // An LF must remain, or the document has no line end to keep.
   const bool lastEnded = lines.size() < 2 || below(4) != 0;

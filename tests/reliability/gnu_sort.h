@@ -44,6 +44,7 @@ std::vector<Mismatch> compareWithGnuSort(const std::vector<DifferentialCase> &ca
 
 // One deterministic document for `seed`, with case counting and ignored, on whole lines and from
 // the column of a position in it: LF line ends (the last one sometimes missing), no zero or CR
-// bytes, drawn from small alphabets (many equal lines and ties of case), the bytes around the
-// letters, high bytes, tabs and blanks, and long shared prefixes.
+// bytes (and never all other bytes at once), drawn from small alphabets (many equal lines and ties
+// of case), the bytes around the letters, high bytes, tabs and blanks; up to 300 lines, some
+// sharing prefixes of over 70 bytes.
 std::vector<DifferentialCase> generateCases(std::uint32_t seed);
