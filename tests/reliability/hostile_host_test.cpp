@@ -3,8 +3,11 @@
 // run. Whatever the host answers, the commands return normally, touch no memory but their own
 // (the sanitizer build runs these too) and do what the sort command's rules make of the answers.
 #include "fuzz/scripted_control.h"
+#include "host/host.h"
 #include "hostapp/host_window.h"
 #include "hostapp/plugin_library.h"
+#include "sort/sort_lines.h"
+#include "sort/sort_options.h"
 #include "standin/recorder.h"
 #include "tests/visible_bytes.h"
 
@@ -254,6 +257,26 @@ TEST(HostileHost, SecondSetInfoInTheMiddleOfARun) {
     EXPECT_TRUE(firstOther.log().empty());
     EXPECT_TRUE(secondOther.log().empty());
   }
+}
+
+// A run that ends before reading any text, since no buffer holds its range, still leaves no stale
+// compare column behind: every run with whole-line comparison leaves it at 0. (The module is
+// linked in here, so that its options can be read.)
+TEST(HostileHost, ARunThatReadsNothingLeavesNoStaleCompareColumn) {
+  standinReset();
+  HostWindowState state;
+  ScriptedControl control;
+  hostHandles = {createHostWindow(state), control.window(), nullptr};
+  control.document().setText("b\na\n");
+  control.answerWith([](UINT message, WPARAM) -> std::optional<LRESULT> {
+    if (message == SCI_GETLENGTH) return -1;
+    return std::nullopt;
+  });
+  sortOptions = {false, false, 7};
+  sortLines(true);
+  EXPECT_EQ(sortOptions.compareColumn, 0u);
+  EXPECT_EQ(control.document().text(), "b\na\n");
+  hostHandles = {};
 }
 
 } // namespace
