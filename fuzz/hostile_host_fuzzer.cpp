@@ -144,6 +144,9 @@ std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool 
   // reads and writes nothing.
   if (start < 0 || end < start) {
     walk.end();
+    if (sortOptions.compareColumn != 0)
+      walk.problems.push_back("a run that read nothing left the compare column at " +
+                              std::to_string(sortOptions.compareColumn));
     return walk.problems;
   }
   if (!(received = walk.next(SCI_GETTEXTRANGE, 0))) return walk.problems;
