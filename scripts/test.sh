@@ -2,6 +2,8 @@
 # The project's test command: installs what is missing, then runs every step under
 # scripts/test-steps/ in order. Each step runs even if an earlier one failed; the run fails if any
 # step failed, and a step that could not run says so itself and fails or reports itself skipped.
+# A step may write a line into the file named by TEST_STEP_NOTE, such as the parts it ran or
+# skipped; the summary shows it beside the step.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,12 +15,16 @@ for step in scripts/test-steps/*.sh; do
   name=$(basename "$step" .sh)
   echo "=== $name"
   started=$SECONDS
-  if bash "$step"; then
-    results+=("passed  $name ($((SECONDS - started)) s)")
+  note_file=$(mktemp)
+  if TEST_STEP_NOTE=$note_file bash "$step"; then
+    status=passed
   else
-    results+=("FAILED  $name ($((SECONDS - started)) s)")
+    status=FAILED
     failed=1
   fi
+  note=$(paste -sd ' ' "$note_file")
+  rm -f "$note_file"
+  results+=("$status  $name ($((SECONDS - started)) s)${note:+: $note}")
 done
 
 echo "=== summary"

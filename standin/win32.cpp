@@ -80,6 +80,13 @@ MenuItem *findItem(HMENU menu, UINT item, bool byPosition) {
   return nullptr;
 }
 
+// Windows takes the record at its full size or at its older size without hbmpItem, and refuses
+// any other cbSize, so a caller that sizes it wrongly finds out here as it would there.
+bool hasMenuItemInfoSize(const MENUITEMINFOA &info) {
+  return info.cbSize == sizeof(MENUITEMINFOA) ||
+         info.cbSize == sizeof(MENUITEMINFOA) - sizeof(info.hbmpItem);
+}
+
 void record(StandinCall call) {
   if (state().recording) state().calls.push_back(call);
 }
@@ -136,7 +143,7 @@ BOOL SetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFO
   if (info) call.info = *info;
   record(call);
   MenuItem *found = findItem(menu, item, byPosition);
-  if (!found || !info) return FALSE;
+  if (!found || !info || !hasMenuItemInfoSize(*info)) return FALSE;
   if (info->fMask & MIIM_TYPE) {
     found->type = info->fType;
     if (!(info->fType & MFT_SEPARATOR) && info->dwTypeData) found->caption = info->dwTypeData;
@@ -151,9 +158,11 @@ BOOL DrawMenuBar(HWND window) {
   return findWindow(window) ? TRUE : FALSE;
 }
 
+// A class name already registered is refused, and its first procedure stays, as on Windows.
 unsigned short RegisterClassA(const WNDCLASSA *windowClass) {
   if (!windowClass || !windowClass->lpszClassName) return 0;
-  state().classes[windowClass->lpszClassName] = windowClass->lpfnWndProc;
+  if (!state().classes.emplace(windowClass->lpszClassName, windowClass->lpfnWndProc).second)
+    return 0;
   return static_cast<unsigned short>(state().classes.size());
 }
 
@@ -241,7 +250,7 @@ int GetMenuItemCount(HMENU menu) {
 
 BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA *info) {
   const MenuItem *found = findItem(menu, item, byPosition);
-  if (!found || !info) return FALSE;
+  if (!found || !info || !hasMenuItemInfoSize(*info)) return FALSE;
   if (info->fMask & MIIM_STATE) info->fState = found->state;
   if (info->fMask & MIIM_ID) info->wID = found->id;
   if (info->fMask & MIIM_TYPE) {
@@ -253,7 +262,8 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA *inf
     }
     info->cch = found->type == MFT_STRING ? static_cast<UINT>(found->caption.size()) : 0;
   }
-  info->hSubMenu = found->subMenu;
+  // Windows clears the field when it is not asked for.
+  info->hSubMenu = (info->fMask & MIIM_SUBMENU) ? found->subMenu : nullptr;
   return TRUE;
 }
 

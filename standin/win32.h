@@ -48,6 +48,7 @@ inline constexpr UINT MF_POPUP = 0x0010;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
 inline constexpr UINT MIIM_STATE = 0x0001;
 inline constexpr UINT MIIM_ID = 0x0002;
+inline constexpr UINT MIIM_SUBMENU = 0x0004;
 inline constexpr UINT MIIM_TYPE = 0x0010;
 inline constexpr UINT MFT_STRING = 0x0000;
 inline constexpr UINT MFT_SEPARATOR = 0x0800;

@@ -1,0 +1,5 @@
+# As toolchain-mingw-x86_64.cmake, with the compilers of the posix thread model, whose C++ library
+# has std::mutex, which GoogleTest needs. Only the test programs run under Wine use it.
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-x86_64.cmake)
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs the real Sort.dll in Windows processes under Wine, 64-bit and 32-bit: the test program of
+# tests/wine/ loads it beside itself and checks its menu, its options, its sorts and, on 32-bit,
+# its calling convention. Fails when a check fails or a program cannot run. A machine that cannot
+# run 32-bit Windows programs gets the 64-bit part only, and the run says so on the summary line.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source scripts/wine-env.sh
+
+note() { [ -n "${TEST_STEP_NOTE:-}" ] && echo "$*" >>"$TEST_STEP_NOTE"; echo "wine: $*"; }
+
+started=$SECONDS
+wine32_status=$(scripts/setup-wine.sh | tail -1)
+echo "wine: set up in $((SECONDS - started)) s; $wine32_status"
+[ -x "$wine64" ] || { note "FAILED: no 64-bit Wine"; exit 1; }
+
+for preset in windows-x64 windows-x86; do
+  cmake --preset "$preset" -DSORT_WERROR=ON >/dev/null &&
+    cmake --build --preset "$preset" || { note "FAILED: the $preset build"; exit 1; }
+done
+
+start_display || { note "FAILED: no X server for Wine's windows"; exit 1; }
+trap stop_display EXIT
+
+started=$SECONDS
+if [ -f "$WINEPREFIX/system.reg" ]; then
+  echo "wine: reusing the prefix $WINEPREFIX"
+elif ensure_wine_prefix; then
+  echo "wine: created the prefix $WINEPREFIX in $((SECONDS - started)) s"
+else
+  note "FAILED: Wine could not create the prefix $WINEPREFIX"
+  exit 1
+fi
+
+# One Wine process per width runs every check of that width. Wine ends its lines with CR LF.
+failed=0
+results=()
+run_tests() {
+  local width=$1 loader=$2 program=$3 log
+  local started=$SECONDS
+  log=$(mktemp)
+  timeout 600 "$loader" "$program" 2>&1 | sed 's/\r$//' | tee "$log"
+  local code=${PIPESTATUS[0]}
+  # A program that ran no test has checked nothing.
+  if [ "$code" -eq 0 ] && ! grep -q '^\[  PASSED  \] [1-9]' "$log"; then code=1; fi
+  rm -f "$log"
+  if [ "$code" -eq 0 ]; then
+    echo "wine: $width passed in $((SECONDS - started)) s"
+    results+=("$width passed")
+  else
+    [ "$code" -eq 124 ] && echo "wine: $width timed out after 600 s" >&2
+    echo "wine: $width FAILED (exit code $code) after $((SECONDS - started)) s" >&2
+    results+=("$width FAILED")
+    failed=1
+  fi
+}
+
+run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
+if [ "$wine32_status" = "wine32: ready" ]; then
+  run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe
+else
+  reason=${wine32_status#wine32: unavailable: }
+  echo "wine: ************************************************************" >&2
+  echo "wine: SKIPPED 32-bit: $reason" >&2
+  echo "wine: NONE of the 32-bit checks ran, the calling convention and setInfo among them" >&2
+  echo "wine: ************************************************************" >&2
+  results+=("SKIPPED 32-bit: $reason")
+fi
+
+summary=$(printf '%s; ' "${results[@]}")
+note "${summary%; }"
+exit $failed

@@ -1,0 +1,166 @@
+// Our in-memory edit control answers the messages the module and our hosts rely on as the real
+// engine does, on random documents from fixed seeds and on a table of edges.
+#include "editcontrol/control_window.h"
+#include "editcontrol/edit_messages.h"
+#include "tests/conformance/controls.h"
+#include "tests/conformance/differential.h"
+#include "tests/visible_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ProbeRun {
+  const char *name;
+  Probe probe;
+  int documents;
+  int callsPerDocument;
+};
+
+const ProbeRun probeRuns[] = {
+    {"Length", Probe::length, 300, 1},
+    {"LineFromPosition", Probe::lineFromPosition, 400, 12},
+    {"PositionFromLine", Probe::positionFromLine, 400, 12},
+    {"Column", Probe::column, 400, 16},
+    {"TextRange", Probe::textRange, 400, 12},
+    {"Selection", Probe::selection, 400, 12},
+    {"ReplaceTargetAndUndo", Probe::replaceTarget, 400, 8},
+};
+
+// For the test's name in a failure report.
+void PrintTo(const ProbeRun &run, std::ostream *out) { *out << run.name; }
+
+class EditControlConformance : public testing::TestWithParam<ProbeRun> {};
+
+TEST_P(EditControlConformance, AnswersAsTheEngineOnRandomDocuments) {
+  const ProbeRun &run = GetParam();
+  Controls controls;
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    const auto mismatch = firstMismatch(controls.ours(), controls.referee(), run.probe, seed,
+                                        run.documents, run.callsPerDocument);
+    if (mismatch) ADD_FAILURE() << "seed " << seed << ", smallest case:\n" << describe(*mismatch);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, EditControlConformance, testing::ValuesIn(probeRuns),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+Call replacing(Offset start, Offset end, std::string inserted, bool grouped = false) {
+  Call call{.probe = Probe::replaceTarget, .a = start, .b = end};
+  call.inserted = std::move(inserted);
+  call.grouped = grouped;
+  return call;
+}
+
+struct EdgeCase {
+  std::string document;
+  Call call;
+};
+
+// Edges a random run may take long to hit: line ends that pairs split or join, lines and
+// positions far outside the document, the end-of-document range, selections past both ends.
+const EdgeCase edgeCases[] = {
+    {"", {.probe = Probe::length}},
+    {"", {.probe = Probe::positionFromLine, .a = 1}},
+    {"", {.probe = Probe::positionFromLine, .a = 2}},
+    {"a\r\nb", {.probe = Probe::positionFromLine, .a = 2}},
+    {"a\r\nb", {.probe = Probe::positionFromLine, .a = 3}},
+    {"a\r\nb", {.probe = Probe::positionFromLine, .a = 1000}},
+    {"a\nb\nc", {.probe = Probe::positionFromLine, .a = -1, .anchor = 4, .caret = 2}},
+    {"a\nb\nc", {.probe = Probe::positionFromLine, .a = -7, .anchor = 5, .caret = 5}},
+    {"a\r\nb", {.probe = Probe::lineFromPosition, .a = 2}},
+    {"a\r\n", {.probe = Probe::lineFromPosition, .a = 3}},
+    {"a\r\n", {.probe = Probe::lineFromPosition, .a = 1000}},
+    {"a\r\n", {.probe = Probe::lineFromPosition, .a = -1000}},
+    {"\t\xC3\xA9\t\xE2\x82\xAC", {.probe = Probe::column, .a = 6, .tabWidth = 3}},
+    {"ab\r\ncd", {.probe = Probe::column, .a = 3}},
+    {"ab\0\tx"s, {.probe = Probe::column, .a = 4, .tabWidth = 4}},
+    {"\xF0\x9F\x98\x80", {.probe = Probe::column, .a = 2}},
+    {"a\0b\r\nc"s, {.probe = Probe::textRange, .a = 0, .b = 6}},
+    {"a\0b\r\nc"s, {.probe = Probe::textRange, .a = 2, .b = -1}},
+    {"a\0b\r\nc"s, {.probe = Probe::textRange, .a = 6, .b = 6}},
+    {"abc", {.probe = Probe::selection, .a = 5, .b = -1}},
+    {"abc", {.probe = Probe::selection, .a = -1, .b = 1}},
+    {"abc", {.probe = Probe::selection, .a = 100, .b = -100}},
+    {"a\r\nb", replacing(2, 2, "x")},
+    {"a\r\nb", replacing(1, 2, "")},
+    {"a\rx\nb", replacing(2, 3, "", true)},
+    {"a\r\nb", replacing(2, 2, "\n\r")},
+    {"a\rb", replacing(2, 2, "\n")},
+    {"a\nb", replacing(1, 1, "\r")},
+    {"a\r\nb\r\n", replacing(0, 6, "b\0\r\na\r\n"s, true)},
+    {"ab", replacing(2, 0, "\0\0"s)},
+    {"", replacing(0, 0, "")},
+};
+
+TEST(EditControlConformance, AnswersAsTheEngineOnTheEdges) {
+  Controls controls;
+  for (const EdgeCase &edge : edgeCases) {
+    ASSERT_TRUE(suits(edge.call, edge.document)) << describe(edge.call);
+    const auto mismatch = compare(controls.ours(), controls.referee(), edge.document, edge.call);
+    if (mismatch) ADD_FAILURE() << describe(*mismatch);
+  }
+}
+
+// Such ranges would abort the test program inside the engine or make it write in front of the
+// buffer; the adapter must stop them before they get there.
+TEST(EngineEditControl, RefusesTextRangesTheEngineCannotTake) {
+  EngineEditControl engine;
+  engine.setText("abc");
+  char buffer[8] = {};
+  const Sci_TextRange ranges[] = {{0, 4, buffer}, {2, 1, buffer}, {-1, 2, buffer}, {4, -1, buffer}};
+  for (Sci_TextRange range : ranges)
+    EXPECT_THROW(
+        SendMessageA(engine.window(), SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)),
+        std::invalid_argument)
+        << range.cpMin << ".." << range.cpMax;
+  Sci_TextRange whole{0, -1, buffer};
+  EXPECT_EQ(SendMessageA(engine.window(), SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&whole)),
+            3);
+  EXPECT_STREQ(buffer, "abc");
+}
+
+// A control with a planted fault: one column too many once a zero byte stands before the position.
+struct FaultyControl {
+  MemoryEditControl control;
+  HWND window;
+  HWND hostWindow;
+
+  explicit FaultyControl(HWND host)
+      : window(createControlWindow("SortFaultyEditControl", *this)), hostWindow(host) {}
+
+  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT answer = control.handleMessage(message, wParam, lParam);
+    const std::string &text = control.text();
+    const auto position = static_cast<std::size_t>(wParam);
+    if (message == SCI_GETCOLUMN && text.find('\0') < std::min(position, text.size()))
+      return answer + 1;
+    return answer;
+  }
+
+  Side side() {
+    return {window, [this](std::string_view text) { control.setText(std::string(text)); },
+            hostWindow};
+  }
+};
+
+TEST(DifferentialCheck, FindsAPlantedFaultAndShrinksItToTheSmallestCase) {
+  Controls controls;
+  FaultyControl faulty(controls.hostWindow);
+  const auto mismatch = firstMismatch(faulty.side(), controls.ours(), Probe::column, 1, 400, 16);
+  ASSERT_TRUE(mismatch.has_value()) << "the check missed a control that miscounts columns";
+  EXPECT_EQ(visible(mismatch->document), visible("\0"s));
+  EXPECT_EQ(mismatch->call.a, 1);
+  EXPECT_EQ(mismatch->call.tabWidth, 8);
+  EXPECT_EQ(mismatch->ours, (Answer{{"column", "2"}}));
+  EXPECT_EQ(mismatch->referee, (Answer{{"column", "1"}}));
+}
+
+} // namespace

@@ -1,0 +1,12 @@
+// The module beside the running program.
+#include "tests/wine/plugin_path.h"
+
+#include "host/platform.h"
+
+std::string pluginPath() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, length);
+  folder.erase(folder.find_last_of("\\/") + 1);
+  return folder + "Sort.dll";
+}
