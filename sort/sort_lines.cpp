@@ -90,7 +90,11 @@ void sortLines(bool ascending) {
   const Position selectionLow = selectionStart(editor);
   const Position selectionHigh = selectionEnd(editor);
   const Range range = rangeToSort(editor, selectionLow, selectionHigh);
-  // No buffer can hold a range that ends before it starts; such a control is left alone.
-  if (range.start < 0 || range.end < range.start) return;
+  // No buffer can hold a range that starts before the document or ends before it starts; such a
+  // control is left alone. The run still leaves no compare column of an earlier one behind.
+  if (range.start < 0 || range.end < range.start) {
+    sortOptions.compareColumn = 0;
+    return;
+  }
   replaceRange(editor, range, sortedText(editor, range, selectionLow, ascending));
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -16,18 +17,28 @@ namespace {
 
 long allocationsUntilFailure = -1; // -1: never fail
 bool failureInjected = false;
+// Whether the failed allocation was one that answers null instead of throwing: the sort's scratch
+// memory, which it can do without.
+bool failedWithoutThrowing = false;
 long liveAllocations = 0;
 
-void *allocate(std::size_t size) {
+// Null when this is the allocation chosen to fail.
+void *allocateOrFail(std::size_t size, bool throwing) {
   if (allocationsUntilFailure == 0) {
     allocationsUntilFailure = -1;
     failureInjected = true;
-    throw std::bad_alloc();
+    failedWithoutThrowing = !throwing;
+    return nullptr;
   }
   if (allocationsUntilFailure > 0) --allocationsUntilFailure;
   void *memory = std::malloc(size == 0 ? 1 : size);
+  if (memory) ++liveAllocations;
+  return memory;
+}
+
+void *allocate(std::size_t size) {
+  void *memory = allocateOrFail(size, true);
   if (!memory) throw std::bad_alloc();
-  ++liveAllocations;
   return memory;
 }
 
@@ -39,92 +50,139 @@ void release(void *memory) {
 
 } // namespace
 
+// Every form that the ordinary delete pairs with is replaced, so that no block allocated by the
+// runtime's own new is handed to free (the sanitizers report that mismatch).
 void *operator new(std::size_t size) { return allocate(size); }
 void *operator new[](std::size_t size) { return allocate(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  return allocateOrFail(size, false);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept {
+  return allocateOrFail(size, false);
+}
 void operator delete(void *memory) noexcept { release(memory); }
 void operator delete[](void *memory) noexcept { release(memory); }
 void operator delete(void *memory, std::size_t) noexcept { release(memory); }
 void operator delete[](void *memory, std::size_t) noexcept { release(memory); }
+void operator delete(void *memory, const std::nothrow_t &) noexcept { release(memory); }
+void operator delete[](void *memory, const std::nothrow_t &) noexcept { release(memory); }
 
 namespace {
 
 using namespace std::string_literals;
 
+struct FailureCase {
+  const char *name;
+  std::string document;
+  MemoryEditControl::Position anchor;
+  MemoryEditControl::Position caret;
+  bool ascending;
+  bool caseSensitive;
+  bool fromColumn;
+  std::string sorted;
+};
+
+// Every buffer of a run is involved: the copied text (zero bytes, CRs inside lines), the line
+// list, the joined text that grows by CRs and a final line end, and the ordering's scratch memory.
+const FailureCase failureCases[] = {
+    {"selection, from column", "d\r\nb\0x\r\nc\na\r\ne"s, 3, 12, true, false, true,
+     "d\r\na\r\nb\0x\r\nc\r\ne"s},
+    {"whole document, descending", "d\r\nb\0x\r\nc\na\r\ne"s, 0, 0, false, true, false,
+     "e\r\nd\r\nc\r\nb\0x\r\na\r\n"s},
+    {"CR line ends, blank lines", "q\r\rb\rA\ra"s, 0, 0, true, false, false, "\rA\ra\rb\rq\r"},
+    {"many lines", "9\n8\n7\n6\n5\n4\n3\n2\n1\n0\nj\ni\nh\ng\nf\ne\nd\nc\nb\na\n", 0, 0, true, true,
+     false, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\na\nb\nc\nd\ne\nf\ng\nh\ni\nj\n"},
+};
+
+// What a run with a failing allocation left behind.
+struct Outcome {
+  std::string text;
+  bool threw;
+};
+using FailingRun = std::function<Outcome(const FailureCase &, long allowed)>;
+
+// Arms the failure for the sort alone, not for the host's own setting up.
+template <class Sort>
+bool sortFailingAt(long allowed, Sort sort) {
+  allocationsUntilFailure = allowed;
+  bool threw = false;
+  try {
+    sort();
+  } catch (const std::bad_alloc &) {
+    threw = true;
+  }
+  allocationsUntilFailure = -1;
+  return threw;
+}
+
 // Fails the first allocation of a run, then the second, and so on, until a run needs no more than
-// were allowed; every failed run must leave the document byte for byte as it was. A failure inside
-// the edit control is the control's to handle, as the real one does, and it changes nothing either.
-TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
-  const std::string document = "d\r\nb\0x\r\nc\na\r\ne"s;
-  const std::string sorted = "d\r\na\r\nb\0x\r\nc\r\ne"s;
+// were allowed. A failure the command sees (a throwing allocation, its own or the control's)
+// leaves the document byte for byte as it was; a failed allocation of scratch memory that answers
+// null may also let the sort go on to its full result, never to anything else. Memory the run
+// took is all given back either way.
+void failEveryAllocation(const FailingRun &run) {
   // The record of calls is the stand-in's own memory, not the module's.
   standinSetRecording(false);
-  int failedRuns = 0;
-  for (long allowed = 0;; ++allowed) {
-    standinReset();
-    const long liveAtStart = liveAllocations;
-    bool threw = false;
-    {
-      TestHost host;
-      sortOptions.compareFromColumn = true;
-      host.load(document, 3, 12);
+  for (const FailureCase &c : failureCases) {
+    int failedRuns = 0;
+    for (long allowed = 0;; ++allowed) {
+      standinReset();
+      const long liveAtStart = liveAllocations;
       failureInjected = false;
-      allocationsUntilFailure = allowed;
-      try {
-        sortLines(true);
-      } catch (const std::bad_alloc &) {
-        threw = true;
+      bool done = false;
+      {
+        const Outcome outcome = run(c, allowed);
+        const std::string where = std::string(c.name) + ", failing allocation " +
+                                  std::to_string(allowed) + ": " + visible(outcome.text);
+        if (!failureInjected) {
+          EXPECT_FALSE(outcome.threw) << where;
+          EXPECT_EQ(visible(outcome.text), visible(c.sorted)) << c.name;
+          done = true;
+        } else if (failedWithoutThrowing) {
+          ++failedRuns;
+          EXPECT_TRUE(outcome.text == c.document || outcome.text == c.sorted) << where;
+        } else {
+          ++failedRuns;
+          EXPECT_EQ(visible(outcome.text), visible(c.document)) << where;
+        }
       }
-      allocationsUntilFailure = -1;
-      if (!failureInjected) {
-        EXPECT_FALSE(threw);
-        EXPECT_EQ(visible(host.primary.text()), visible(sorted));
-        break;
-      }
-      ++failedRuns;
-      // A failure the command sees leaves the document as it was. One it never sees (the control
-      // refusing the edit, the sort falling back to less scratch memory) gives either outcome,
-      // never a mixture.
-      const std::string &text = host.primary.text();
-      if (threw)
-        EXPECT_EQ(visible(text), visible(document)) << "failing allocation " << allowed;
-      else
-        EXPECT_TRUE(text == document || text == sorted)
-            << "failing allocation " << allowed << ": " << visible(text);
+      standinReset();
+      EXPECT_EQ(liveAllocations, liveAtStart)
+          << c.name << ": leak after failing allocation " << allowed;
+      if (done) break;
     }
-    standinReset();
-    EXPECT_EQ(liveAllocations, liveAtStart) << "leak after failing allocation " << allowed;
+    EXPECT_GE(failedRuns, 3) << c.name
+                             << ": the text buffer, the line list and the joined text allocate";
   }
-  EXPECT_GE(failedRuns, 3) << "the text buffer, the line list and the joined text each allocate";
   standinSetRecording(true);
 }
 
-// The same through the built library's menu command: the failure ends inside the module and the
+TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
+  failEveryAllocation([](const FailureCase &c, long allowed) {
+    TestHost host;
+    sortOptions.caseSensitive = c.caseSensitive;
+    sortOptions.compareFromColumn = c.fromColumn;
+    host.load(c.document, c.anchor, c.caret);
+    const bool threw = sortFailingAt(allowed, [&] { sortLines(c.ascending); });
+    return Outcome{host.primary.text(), threw};
+  });
+}
+
+// The same through the built library's menu commands: the failure ends inside the module and the
 // host's call returns normally.
 TEST(AllocationFailure, NeverEscapesASortCommand) {
-  const std::string document = "d\r\nb\0x\r\nc\na\r\ne"s;
-  const std::string sorted = "a\r\nb\0x\r\nc\r\nd\r\ne\r\n"s;
-  standinSetRecording(false);
-  int failedRuns = 0;
-  for (long allowed = 0;; ++allowed) {
+  failEveryAllocation([](const FailureCase &c, long allowed) {
     HeadlessHost host;
     std::string error;
-    ASSERT_TRUE(host.loadModule(SORT_PLUGIN_PATH, error)) << error;
-    host.primary().setText(document);
-    failureInjected = false;
-    allocationsUntilFailure = allowed;
-    EXPECT_NO_THROW(host.pick("Ascending")) << "failing allocation " << allowed;
-    allocationsUntilFailure = -1;
-    const std::string &text = host.primary().text();
-    if (!failureInjected) {
-      EXPECT_EQ(visible(text), visible(sorted));
-      break;
-    }
-    ++failedRuns;
-    EXPECT_TRUE(text == document || text == sorted)
-        << "failing allocation " << allowed << ": " << visible(text);
-  }
-  EXPECT_GE(failedRuns, 3) << "the module's own allocations were not reached";
-  standinSetRecording(true);
+    EXPECT_TRUE(host.loadModule(SORT_PLUGIN_PATH, error)) << error;
+    if (c.caseSensitive) host.pick("Use Case-sensitivity");
+    if (c.fromColumn) host.pick("Compare from selection column");
+    host.primary().setText(c.document);
+    host.primary().setSelection(c.anchor, c.caret);
+    const bool threw =
+        sortFailingAt(allowed, [&] { host.pick(c.ascending ? "Ascending" : "Descending"); });
+    return Outcome{host.primary().text(), threw};
+  });
 }
 
 } // namespace

@@ -55,9 +55,40 @@ run_tests() {
   fi
 }
 
+# The command-line host built for Windows writes the same bytes as the Linux one, CR LF and zero
+# bytes included: standard output in binary mode, files through the same replacement.
+sample=$(mktemp -d)
+trap 'stop_display; rm -rf "$sample"' EXIT
+printf 'b\r\nc\0x\r\na\r\n' >"$sample/crlf.txt"
+cmake --build --preset linux --target sortlines >/dev/null
+check_sortlines() {
+  local width=$1 loader=$2 program=$3 arguments
+  for arguments in "-d $sample/crlf.txt" "-c -k -s 3:3 examples/shopping.txt" "--menu -ck"; do
+    # shellcheck disable=SC2086
+    if ! cmp -s <("$loader" "$program" $arguments 2>/dev/null) <(build/linux/sortlines $arguments); then
+      echo "wine: $width sortlines.exe $arguments differs from sortlines on Linux" >&2
+      results+=("$width sortlines.exe FAILED")
+      failed=1
+      return
+    fi
+  done
+  cp "$sample/crlf.txt" "$sample/in-place.txt"
+  "$loader" "$program" -i "$sample/in-place.txt" 2>/dev/null
+  if ! cmp -s "$sample/in-place.txt" <(build/linux/sortlines "$sample/crlf.txt"); then
+    echo "wine: $width sortlines.exe -i did not replace the file with the sorted text" >&2
+    results+=("$width sortlines.exe FAILED")
+    failed=1
+    return
+  fi
+  echo "wine: $width sortlines.exe writes what sortlines writes on Linux"
+  results+=("$width sortlines.exe passed")
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
+check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe
+  check_sortlines 32-bit "$wine32" build/windows-x86/sortlines.exe
 else
   reason=${wine32_status#wine32: unavailable: }
   echo "wine: ************************************************************" >&2

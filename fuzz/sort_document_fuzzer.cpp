@@ -1,0 +1,95 @@
+// Arbitrary bytes as a document, with the selection, the view and the options drawn from the
+// input, sorted by sortLines on the in-memory edit control and held against the reference run;
+// then one undo must bring the document back byte for byte.
+//
+// Input: flags (bit 0 ascending, 1 case counts, 2 compare from column, 3 secondary view, 4 single
+// byte code page), tab width, anchor and caret (16 bits each, little-endian), then the document.
+#include "editcontrol/memory_edit_control.h"
+#include "fuzz/fuzz_input.h"
+#include "fuzz/sort_reference.h"
+#include "host/host.h"
+#include "hostapp/host_window.h"
+#include "sort/sort_lines.h"
+#include "sort/sort_options.h"
+#include "standin/recorder.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using EditPosition = MemoryEditControl::Position;
+
+// The range as the control's own answers give it, for the reference: the lines the selection
+// touches, or the whole document.
+SortRunRecord recordFor(MemoryEditControl &control, EditPosition low, EditPosition high,
+                        const ReferenceOptions &options) {
+  SortRunRecord record{control.text(), 0, control.text().size(), options};
+  if (low == high) return record;
+  record.rangeStart =
+      static_cast<std::size_t>(control.positionFromLine(control.lineFromPosition(low)));
+  record.rangeEnd =
+      static_cast<std::size_t>(control.positionFromLine(control.lineFromPosition(high) + 1));
+  return record;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  FuzzInput input(data, size);
+  const std::uint8_t flags = input.byte();
+  const int tabWidth = input.byte() % 16 + 1;
+  const std::uint16_t anchorBits = input.word();
+  const std::uint16_t caretBits = input.word();
+  const std::string document(input.rest());
+
+  standinSetRecording(false);
+  standinReset();
+  HostWindowState state;
+  MemoryEditControl primary;
+  MemoryEditControl secondary;
+  const HWND mainWindow = createHostWindow(state);
+  const HWND primaryWindow = createEditWindow(primary);
+  const HWND secondaryWindow = createEditWindow(secondary);
+  hostHandles = {mainWindow, primaryWindow, secondaryWindow};
+
+  const bool secondaryView = input.bit(flags, 3);
+  state.currentView = secondaryView ? -1 : 0;
+  MemoryEditControl &current = secondaryView ? secondary : primary;
+  MemoryEditControl &other = secondaryView ? primary : secondary;
+  const std::string otherText = "the other view\nstays\n";
+  other.setText(otherText);
+  current.setText(document);
+  current.setTabWidth(tabWidth);
+  current.setUtf8(!input.bit(flags, 4));
+  // One past the end now and then: the control keeps the selection inside the document.
+  const auto room = static_cast<EditPosition>(document.size()) + 2;
+  current.setSelection(anchorBits % room, caretBits % room);
+
+  const bool ascending = input.bit(flags, 0);
+  const bool caseSensitive = input.bit(flags, 1);
+  const bool fromColumn = input.bit(flags, 2);
+  // A stale column from an earlier run must not leak into this one.
+  sortOptions = {caseSensitive, fromColumn, 0x5A5A5A5A};
+  const EditPosition low = std::min(current.anchor(), current.caret());
+  const EditPosition high = std::max(current.anchor(), current.caret());
+  const auto column = static_cast<std::uint32_t>(fromColumn ? current.column(low) : 0);
+  const SortRunRecord record =
+      recordFor(current, low, high, ReferenceOptions{column, caseSensitive, ascending});
+
+  sortLines(ascending);
+
+  std::vector<std::string> problems = checkSortRun(record, current.text());
+  if (sortOptions.compareColumn != column)
+    problems.push_back("the compare column is " + std::to_string(sortOptions.compareColumn) +
+                       ", not " + std::to_string(column));
+  if (other.text() != otherText) problems.push_back("the other view changed");
+  if (current.canUndo()) {
+    current.undo();
+    if (current.canUndo()) problems.push_back("the sort took more than one undo step");
+  }
+  if (current.text() != document) problems.push_back("undo did not restore the document");
+  if (!problems.empty())
+    reportProblems("sorting a document", {reinterpret_cast<const char *>(data), size}, problems);
+  return 0;
+}

@@ -1,0 +1,282 @@
+// A careless or hostile host, through the built library: commands before setInfo, controls that
+// answer nonsense or leave the text-range buffer alone, and a second setInfo in the middle of a
+// run. Whatever the host answers, the commands return normally, touch no memory but their own
+// (the sanitizer build runs these too) and do what the sort command's rules make of the answers.
+#include "fuzz/scripted_control.h"
+#include "host/host.h"
+#include "hostapp/host_window.h"
+#include "hostapp/plugin_library.h"
+#include "sort/sort_lines.h"
+#include "sort/sort_options.h"
+#include "standin/recorder.h"
+#include "tests/visible_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The library loaded afresh, as a host loads it, and unloaded again at the end.
+struct Library {
+  Library() {
+    standinReset();
+    std::string error;
+    std::optional<PluginLibrary> loaded = loadPluginLibrary(SORT_PLUGIN_PATH, error);
+    EXPECT_TRUE(loaded) << error;
+    if (loaded) library = *loaded;
+    std::int32_t count = 0;
+    table = library.getFuncsArray ? library.getFuncsArray(&count) : nullptr;
+    EXPECT_EQ(count, 6);
+  }
+  ~Library() { unloadPluginLibrary(library); }
+  void pick(int entry) { table[entry].command(); }
+
+  PluginLibrary library;
+  CommandItem *table = nullptr;
+};
+
+constexpr int ascendingEntry = 0;
+constexpr int descendingEntry = 1;
+constexpr int caseEntry = 2;
+constexpr int fromColumnEntry = 5;
+
+std::vector<UINT> messagesOf(const std::vector<StandinCall> &calls) {
+  std::vector<UINT> messages;
+  for (const StandinCall &call : calls) {
+    EXPECT_EQ(call.window, nullptr) << "message " << call.message;
+    EXPECT_EQ(call.menu, nullptr);
+    if (call.kind == StandinCallKind::sendMessage) messages.push_back(call.message);
+  }
+  return messages;
+}
+
+TEST(HostileHost, EveryCommandBeforeSetInfoTalksToNoWindow) {
+  Library module;
+  for (int entry = 0; entry < 6; ++entry) {
+    standinClearCalls();
+    module.pick(entry);
+    const std::vector<UINT> messages = messagesOf(standinCalls());
+    if (entry > descendingEntry) {
+      EXPECT_TRUE(messages.empty()) << "entry " << entry;
+      continue;
+    }
+    // Every answer is 0: nothing selected, an empty document, and the run goes on regardless.
+    const std::vector<UINT> run = {
+        HOSTM_GETCURRENTEDITOR, SCI_GETSELECTIONSTART, SCI_GETSELECTIONEND, SCI_GETLENGTH,
+        SCI_GETTEXTRANGE,       SCI_BEGINUNDOACTION,   SCI_SETTARGETSTART,  SCI_SETTARGETEND,
+        SCI_REPLACETARGET,      SCI_ENDUNDOACTION};
+    EXPECT_EQ(messages, run) << "entry " << entry;
+  }
+  standinClearCalls();
+  module.library.beNotified(nullptr);
+  messagesOf(standinCalls());
+
+  // The options picked meanwhile hold (case counts, from the column of the selection start: b, B
+  // and a compared), and the notification spent the separator fix-up.
+  HostWindowState state;
+  ScriptedControl primary;
+  ScriptedControl secondary;
+  module.library.setInfo({createHostWindow(state), primary.window(), secondary.window()});
+  primary.document().setText("xb\nxB\nya\n");
+  primary.document().setSelection(1, 1);
+  module.pick(ascendingEntry);
+  EXPECT_EQ(primary.document().text(), "xB\nya\nxb\n");
+  standinClearCalls();
+  module.library.beNotified(nullptr);
+  EXPECT_TRUE(standinCalls().empty());
+}
+
+using Answers = std::map<UINT, std::vector<LRESULT>>;
+
+struct NonsenseCase {
+  const char *name;
+  Answers answers; // each message's answers in the order asked; the last one repeats
+  std::string expected;
+  bool writes = true; // whether the run replaces its range at all
+  ScriptedControl::Fill fill = ScriptedControl::Fill::document;
+  std::string garbage = "";
+  bool ascending = true;
+  bool fromColumn = false;
+};
+
+// The document is c, b, a, each ended by LF: lines start at 0, 2 and 4, the empty last line at 6.
+const std::string document = "c\nb\na\n";
+const std::string sorted = "a\nb\nc\n";
+
+const NonsenseCase nonsenseCases[] = {
+    {"selection past the end", {{SCI_GETSELECTIONEND, {1000}}}, sorted},
+    {"caret past the end",
+     {{SCI_GETSELECTIONSTART, {1000}}, {SCI_GETSELECTIONEND, {1000}}},
+     sorted},
+    {"negative caret",
+     {{SCI_GETSELECTIONSTART, {-5}}, {SCI_GETSELECTIONEND, {-5}}},
+     sorted,
+     true,
+     ScriptedControl::Fill::document,
+     "",
+     true,
+     true},
+    {"negative selection start",
+     {{SCI_GETSELECTIONSTART, {-5}}, {SCI_GETSELECTIONEND, {3}}},
+     "b\nc\na\n"},
+    {"end lines before the start",
+     {{SCI_GETSELECTIONSTART, {4}}, {SCI_GETSELECTIONEND, {0}}},
+     document,
+     false},
+    {"end before the start in one line",
+     {{SCI_GETSELECTIONSTART, {3}}, {SCI_GETSELECTIONEND, {2}}},
+     document},
+    {"length 0 with text present", {{SCI_GETLENGTH, {0}}}, document},
+    {"length -1 with text present", {{SCI_GETLENGTH, {-1}}}, document, false},
+    // Past the end the control copies nothing, so the spaces the buffer was made of are sorted
+    // and, since the control cannot delete beyond its end, inserted.
+    {"length past the end", {{SCI_GETLENGTH, {10}}}, "          c\nb\na\n"},
+    {"control writes nothing", {}, "      ", true, ScriptedControl::Fill::nothing},
+    {"control writes only the zero", {}, "      ", true, ScriptedControl::Fill::zeroOnly},
+    // z CR y LF z CR and, in the zero's place, y: both line ends occur, so it splits at LF.
+    {"control writes garbage", {}, "z\r\nz\ry\r\n", true, ScriptedControl::Fill::garbage, "z\ry\n"},
+    {"start line past the last",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_LINEFROMPOSITION, {99}}},
+     document,
+     false},
+    {"end line at the last 32-bit line",
+     {{SCI_GETSELECTIONEND, {3}},
+      {SCI_LINEFROMPOSITION, {0, INT32_MAX}},
+      {SCI_POSITIONFROMLINE, {0, 6}}},
+     sorted},
+    {"range at the 32-bit edge",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {INT32_MAX - 1, INT32_MAX}}},
+     document},
+    {"range over all 32-bit positions",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {INT32_MIN, INT32_MAX}}},
+     document,
+     false},
+    {"range start only negative",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {-1, 4}}},
+     document,
+     false},
+    // Every line ends before column 2^32 - 1, so all are equal and descending reverses them.
+    {"column -1",
+     {{SCI_GETCOLUMN, {-1}}},
+     sorted,
+     true,
+     ScriptedControl::Fill::document,
+     "",
+     false,
+     true},
+};
+
+TEST(HostileHost, NonsenseAnswersGiveWhatTheRulesMakeOfThem) {
+  for (const NonsenseCase &c : nonsenseCases) {
+    Library module;
+    HostWindowState state;
+    ScriptedControl primary;
+    ScriptedControl secondary;
+    module.library.setInfo({createHostWindow(state), primary.window(), secondary.window()});
+    if (c.fromColumn) module.pick(fromColumnEntry);
+    primary.document().setText(document);
+    primary.fillWith(c.fill, c.garbage);
+    std::map<UINT, std::size_t> asked;
+    primary.answerWith([&](UINT message, WPARAM) -> std::optional<LRESULT> {
+      const auto found = c.answers.find(message);
+      if (found == c.answers.end()) return std::nullopt;
+      const std::size_t turn = std::min(asked[message]++, found->second.size() - 1);
+      return found->second[turn];
+    });
+    module.pick(c.ascending ? ascendingEntry : descendingEntry);
+
+    EXPECT_EQ(visible(primary.document().text()), visible(c.expected)) << c.name;
+    bool wrote = false;
+    for (const ReceivedMessage &received : primary.log())
+      wrote = wrote || received.message == SCI_REPLACETARGET;
+    EXPECT_EQ(wrote, c.writes) << c.name;
+    EXPECT_TRUE(secondary.log().empty()) << c.name;
+  }
+}
+
+// Here the sort runs again with the view unanswered and a column past every line, so the ties
+// come out reversed.
+TEST(HostileHost, AViewLeftUnansweredIsThePrimary) {
+  Library module;
+  ScriptedControl silentHost;
+  ScriptedControl primary;
+  ScriptedControl secondary;
+  module.library.setInfo({silentHost.window(), primary.window(), secondary.window()});
+  primary.document().setText("b\nc\na\n");
+  module.pick(descendingEntry);
+  EXPECT_EQ(primary.document().text(), "c\nb\na\n");
+  EXPECT_TRUE(secondary.log().empty());
+  ASSERT_EQ(silentHost.log().size(), 1u);
+  EXPECT_EQ(silentHost.log()[0].message, HOSTM_GETCURRENTEDITOR);
+}
+
+// A host that hands over new windows while a run is under way: the run finishes on the control
+// it chose, and the next command goes to the new ones.
+TEST(HostileHost, SecondSetInfoInTheMiddleOfARun) {
+  for (bool toNoWindows : {false, true}) {
+    Library module;
+    HostWindowState firstState;
+    HostWindowState secondState;
+    ScriptedControl first;
+    ScriptedControl firstOther;
+    ScriptedControl second;
+    ScriptedControl secondOther;
+    const HWND firstHost = createHostWindow(firstState);
+    const HWND secondHost = createHostWindow(secondState);
+    module.library.setInfo({firstHost, first.window(), firstOther.window()});
+    first.document().setText("b\na\n");
+    second.document().setText("d\nc\n");
+    const HostHandles next = toNoWindows
+                                 ? HostHandles{nullptr, nullptr, nullptr}
+                                 : HostHandles{secondHost, second.window(), secondOther.window()};
+    first.answerWith([&](UINT message, WPARAM) -> std::optional<LRESULT> {
+      if (message == SCI_GETTEXTRANGE) module.library.setInfo(next);
+      return std::nullopt;
+    });
+    module.pick(ascendingEntry);
+    EXPECT_EQ(first.document().text(), "a\nb\n");
+    EXPECT_TRUE(second.log().empty());
+
+    first.clearLog();
+    standinClearCalls();
+    module.pick(ascendingEntry);
+    module.pick(caseEntry);
+    EXPECT_TRUE(first.log().empty()) << "the old control is left alone";
+    EXPECT_EQ(second.document().text(), toNoWindows ? "d\nc\n" : "c\nd\n");
+    for (const StandinCall &call : standinCalls()) {
+      const bool asksTheView =
+          call.kind == StandinCallKind::sendMessage && call.message == HOSTM_GETCURRENTEDITOR;
+      if (asksTheView || call.kind == StandinCallKind::getMenu) {
+        EXPECT_EQ(call.window, next.hostWindow);
+      }
+    }
+    EXPECT_TRUE(firstOther.log().empty());
+    EXPECT_TRUE(secondOther.log().empty());
+  }
+}
+
+// A run that ends before reading any text, since no buffer holds its range, still leaves no stale
+// compare column behind: every run with whole-line comparison leaves it at 0. (The module is
+// linked in here, so that its options can be read.)
+TEST(HostileHost, ARunThatReadsNothingLeavesNoStaleCompareColumn) {
+  standinReset();
+  HostWindowState state;
+  ScriptedControl control;
+  hostHandles = {createHostWindow(state), control.window(), nullptr};
+  control.document().setText("b\na\n");
+  control.answerWith([](UINT message, WPARAM) -> std::optional<LRESULT> {
+    if (message == SCI_GETLENGTH) return -1;
+    return std::nullopt;
+  });
+  sortOptions = {false, false, 7};
+  sortLines(true);
+  EXPECT_EQ(sortOptions.compareColumn, 0u);
+  EXPECT_EQ(control.document().text(), "b\na\n");
+  hostHandles = {};
+}
+
+} // namespace
