@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -42,15 +43,6 @@ void visitLineStarts(std::string_view text, Visit visit) {
   }
   for (; i < size; ++i)
     if ((text[i] == '\n' || text[i] == '\r') && !endsAt(i)) return;
-}
-
-std::vector<std::uint32_t> lineStartsOf(std::string_view text) {
-  std::vector<std::uint32_t> starts{0};
-  visitLineStarts(text, [&starts](std::uint32_t start) {
-    starts.push_back(start);
-    return true;
-  });
-  return starts;
 }
 
 bool isTrailByte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
@@ -278,9 +270,10 @@ Position MemoryEditControl::lineFromPosition(Position position) const {
   if (position <= 0) return 0;
   if (position >= length()) return lineCount() - 1;
   const auto at = static_cast<std::uint32_t>(position);
-  if (const std::vector<std::uint32_t> *starts = lineIndex()) {
-    const auto after = std::upper_bound(starts->begin(), starts->end(), at);
-    return static_cast<Position>(after - starts->begin()) - 1;
+  if (haveLineIndex()) {
+    const std::uint32_t *starts = lineStarts_.get();
+    const auto after = std::upper_bound(starts, starts + lineStartCount_, at);
+    return static_cast<Position>(after - starts) - 1;
   }
   Position line = 0;
   visitLineStarts(document_, [&](std::uint32_t start) { return start <= at && ++line; });
@@ -291,8 +284,7 @@ Position MemoryEditControl::positionFromLine(Position line) const {
   if (line <= 0) return 0;
   if (line > lineCount()) return -1;
   if (line == lineCount()) return length();
-  if (const std::vector<std::uint32_t> *starts = lineIndex())
-    return (*starts)[static_cast<std::size_t>(line)];
+  if (haveLineIndex()) return lineStarts_[static_cast<std::size_t>(line)];
   Position seen = 0;
   Position found = 0;
   visitLineStarts(document_, [&](std::uint32_t start) {
@@ -303,30 +295,35 @@ Position MemoryEditControl::positionFromLine(Position line) const {
 }
 
 Position MemoryEditControl::lineCount() const {
-  if (const std::vector<std::uint32_t> *starts = lineIndex())
-    return static_cast<Position>(starts->size());
+  if (haveLineIndex()) return static_cast<Position>(lineStartCount_);
   Position count = 1;
   visitLineStarts(document_, [&count](std::uint32_t) { return ++count > 0; });
   return count;
 }
 
-// Out of memory for the index, the questions are answered by walking the text instead: slow, but
-// a wrong answer would have the sort command replace the wrong lines.
-const std::vector<std::uint32_t> *MemoryEditControl::lineIndex() const noexcept {
-  if (lineStartsStale_) {
-    try {
-      lineStarts_ = lineStartsOf(document_);
-      lineStartsStale_ = false;
-    } catch (const std::bad_alloc &) {
-      return nullptr;
-    }
-  }
-  return &lineStarts_;
+// The index is memory the control can do without: when there is none for it, the questions are
+// answered by walking the text instead. Slow, but a wrong answer would have the sort command
+// replace the wrong lines.
+bool MemoryEditControl::haveLineIndex() const noexcept {
+  if (lineStarts_) return true;
+  std::size_t count = 1;
+  visitLineStarts(document_, [&count](std::uint32_t) { return ++count > 0; });
+  std::unique_ptr<std::uint32_t[]> starts(new (std::nothrow) std::uint32_t[count]);
+  if (!starts) return false;
+  std::size_t filled = 0;
+  starts[filled++] = 0;
+  visitLineStarts(document_, [&](std::uint32_t start) {
+    starts[filled++] = start;
+    return true;
+  });
+  lineStarts_ = std::move(starts);
+  lineStartCount_ = count;
+  return true;
 }
 
 void MemoryEditControl::forgetLineStarts() noexcept {
-  std::vector<std::uint32_t>().swap(lineStarts_);
-  lineStartsStale_ = true;
+  lineStarts_.reset();
+  lineStartCount_ = 0;
 }
 
 std::size_t MemoryEditControl::characterLength(std::size_t at) const {

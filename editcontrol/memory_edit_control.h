@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,11 +69,12 @@ private:
 
   std::string document_;
   // The index follows the text lazily: a host that loads, sorts and saves never needs it.
-  // The line index, built now if the text changed since; null when memory for it is short.
-  const std::vector<std::uint32_t> *lineIndex() const noexcept;
+  // Builds the line index if the text changed since it was last built; false when memory for it
+  // is short.
+  bool haveLineIndex() const noexcept;
   void forgetLineStarts() noexcept;
-  mutable std::vector<std::uint32_t> lineStarts_{0};
-  mutable bool lineStartsStale_ = false;
+  mutable std::unique_ptr<std::uint32_t[]> lineStarts_;
+  mutable std::size_t lineStartCount_ = 0;
   Position anchor_ = 0;
   Position caret_ = 0;
   Position targetStart_ = 0;

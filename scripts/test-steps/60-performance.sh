@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# A smoke run of the benchmarks and of the comparison with GNU sort, on small inputs, to show that
+# they work. No figure is judged here: the goals are measured by hand (bench/README.md). The fast
+# ordering, splitting and joining run under the sanitizers with every other test (40-sanitizers).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# Built by the Linux step; a few iterations of every benchmark at ten thousand lines.
+cmake --build --preset linux --target sort_bench make_lines sortlines sort_plugin
+build/linux/bench/sort_bench --lines=10000 --benchmark_min_time=0.01 >build/linux/bench-smoke.txt
+grep -q '^ratio of' build/linux/bench-smoke.txt || { echo "no ratio table" >&2; exit 1; }
+bench/compare-gnu-sort.sh --lines 20000 --runs 1
