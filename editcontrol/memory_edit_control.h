@@ -68,9 +68,8 @@ private:
   void endUndoGroup();
 
   std::string document_;
-  // The index follows the text lazily: a host that loads, sorts and saves never needs it.
-  // Builds the line index if the text changed since it was last built; false when memory for it
-  // is short.
+  // The line index follows the text lazily: a host that loads, sorts and saves never needs it.
+  // Builds it if the text changed since it was last built; false when memory for it is short.
   bool haveLineIndex() const noexcept;
   void forgetLineStarts() noexcept;
   mutable std::unique_ptr<std::uint32_t[]> lineStarts_;
