@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -25,8 +26,8 @@ constexpr int poorPassLimit = 4;
 template <bool Fold>
 class RadixSort {
 public:
-  RadixSort(const Line *lines, std::size_t column, std::uint32_t *lengths)
-      : lines_(lines), column_(column), lengths_(lengths) {}
+  RadixSort(const Line *lines, std::size_t column, std::uint32_t *lengths, std::size_t shared)
+      : lines_(lines), column_(column), lengths_(lengths), shared_(shared) {}
 
   void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
     for (std::size_t i = 0; i < count; ++i)
@@ -62,7 +63,7 @@ public:
           return;
         }
         depth += 8;
-        if (depth >= mergeDepth && mergeGroup(from, to, count, depth, fromIsHome)) return;
+        if (depth - shared_ >= mergeDepth && mergeGroup(from, to, count, depth, fromIsHome)) return;
         loadKeys(from, count, depth);
         guess = 0;
         continue;
@@ -167,16 +168,35 @@ private:
   const Line *lines_;
   std::size_t column_;
   std::uint32_t *lengths_;
+  std::size_t shared_; // by all lines, so no sign of nested prefixes
 };
+
+// How many compared bytes all lines share, found in one pass: a common indentation, path or
+// timestamp would otherwise take a pass over all keys for every eight bytes of it.
+template <bool Fold>
+std::size_t sharedPrefix(const std::vector<Line> &lines, std::size_t column) {
+  const unsigned char *first = partStart(lines[0], column);
+  const std::size_t firstLength = partLength(lines[0], column);
+  const void *zero = std::memchr(first, 0, firstLength);
+  std::size_t shared =
+      zero ? static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - first)
+           : firstLength;
+  for (std::size_t i = 1; i < lines.size() && shared > 0; ++i) {
+    const std::size_t length = std::min(shared, partLength(lines[i], column));
+    shared = commonPrefix<Fold>(partStart(lines[i], column), first, 0, length);
+  }
+  return shared;
+}
 
 template <bool Fold>
 void sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
                  std::uint32_t *lengths, std::size_t column) {
-  const RadixSort<Fold> sorter(lines.data(), column, lengths);
+  const std::size_t shared = sharedPrefix<Fold>(lines, column);
+  const RadixSort<Fold> sorter(lines.data(), column, lengths, shared);
   const std::size_t count = lines.size();
   for (std::size_t i = 0; i < count; ++i) records[i].index = static_cast<std::uint32_t>(i);
-  sorter.loadKeys(records, count, 0);
-  sorter.sort(records, scratch, count, 0, true);
+  sorter.loadKeys(records, count, shared);
+  sorter.sort(records, scratch, count, shared, true);
 }
 
 // The scratch holds the records and their copy, followed by a count for each line; then the

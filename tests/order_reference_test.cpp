@@ -208,6 +208,22 @@ std::vector<std::string> casedCopies(std::string_view line, std::size_t count) {
   return lines;
 }
 
+// Every line begins with the same 44 bytes (some in other case); `odd` is one more line that
+// shares only a part of them, or ends inside them.
+std::vector<std::string> sharedPrefixLines(const std::string &odd) {
+  const std::string prefix = "/srv/projects/sort/build/output/2026-12-14/";
+  std::vector<std::string> lines;
+  std::mt19937 random(11);
+  for (int i = 0; i < 200; ++i) {
+    std::string line = prefix + repeated(random() % 12, static_cast<char>('a' + random() % 3));
+    if (i % 7 == 0) line[5] = static_cast<char>(line[5] ^ 0x20);
+    lines.push_back(line);
+  }
+  lines.push_back(prefix);
+  if (!odd.empty()) lines.insert(lines.begin() + 100, prefix.substr(0, 20) + odd + "tail");
+  return lines;
+}
+
 TEST(OrderReference, EdgesComeOutInTheReferenceOrder) {
   const std::string zeros("\0\0\0\0\0\0\0\0", 8);
   const EdgeCase edges[] = {
@@ -239,6 +255,12 @@ TEST(OrderReference, EdgesComeOutInTheReferenceOrder) {
          return lines;
        }()},
       {"high bytes against letters", {"\xFF", "\x80", "z", "Z", "\x7F", "\xC9t", "\xE9t", "{"}},
+      {"one prefix shared by every line", sharedPrefixLines(std::string())},
+      {"a zero byte inside the bytes every line shares",
+       {std::string("abc\0xyz", 7), std::string("abc\0xyq", 7), std::string("ABC\0xya", 7),
+        std::string("abc\0xy", 6), std::string("abc\0xyb", 7)}},
+      {"a shared prefix cut short by a zero byte", sharedPrefixLines(std::string("\0", 1))},
+      {"a shared prefix cut short by a line's end", sharedPrefixLines("/srv/data/")},
   };
   for (const EdgeCase &edge : edges) {
     LineSet set;
