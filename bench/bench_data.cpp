@@ -55,36 +55,40 @@ std::string joined(const std::vector<std::string> &lines) {
 
 } // namespace
 
+namespace {
+
+struct NamedKind {
+  DataKind kind;
+  std::string_view name;
+};
+
+constexpr NamedKind namedKinds[] = {
+    {DataKind::words, "words"},           {DataKind::prefixed, "prefixed"},
+    {DataKind::duplicates, "duplicates"}, {DataKind::allEqual, "all-equal"},
+    {DataKind::sorted, "sorted"},         {DataKind::reversed, "reversed"},
+    {DataKind::nested, "nested"},
+};
+
+} // namespace
+
 std::string_view kindName(DataKind kind) {
-  switch (kind) {
-  case DataKind::words:
-    return "words";
-  case DataKind::prefixed:
-    return "prefixed";
-  case DataKind::duplicates:
-    return "duplicates";
-  case DataKind::allEqual:
-    return "all-equal";
-  case DataKind::sorted:
-    return "sorted";
-  case DataKind::reversed:
-    return "reversed";
-  case DataKind::nested:
-    return "nested";
-  }
+  for (const NamedKind &named : namedKinds)
+    if (named.kind == kind) return named.name;
   return "?";
 }
 
 const std::vector<DataKind> &allKinds() {
-  static const std::vector<DataKind> kinds = {
-      DataKind::words,  DataKind::prefixed, DataKind::duplicates, DataKind::allEqual,
-      DataKind::sorted, DataKind::reversed, DataKind::nested};
+  static const std::vector<DataKind> kinds = [] {
+    std::vector<DataKind> all;
+    for (const NamedKind &named : namedKinds) all.push_back(named.kind);
+    return all;
+  }();
   return kinds;
 }
 
 DataKind kindNamed(std::string_view name) {
-  for (DataKind kind : allKinds())
-    if (kindName(kind) == name) return kind;
+  for (const NamedKind &named : namedKinds)
+    if (named.name == name) return named.kind;
   throw std::invalid_argument("no kind of data is called " + std::string(name));
 }
 

@@ -34,6 +34,12 @@ std::string countName(std::size_t count) {
   return std::to_string(count);
 }
 
-double fastest(const std::vector<double> &times) {
-  return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+benchmark::internal::Benchmark *sized(benchmark::internal::Benchmark *bench, std::size_t count,
+                                      int iterationsAtTenMillion) {
+  const auto fastest = [](const std::vector<double> &times) {
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+  };
+  bench->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+  if (count >= 10'000'000) bench->Iterations(iterationsAtTenMillion);
+  return bench;
 }

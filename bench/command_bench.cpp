@@ -126,12 +126,6 @@ void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
   }
 }
 
-benchmark::internal::Benchmark *sized(benchmark::internal::Benchmark *bench, std::size_t count) {
-  bench->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
-  if (count >= 10'000'000) bench->Iterations(3);
-  return bench;
-}
-
 } // namespace
 
 void registerCommandBenchmarks(const std::vector<std::size_t> &counts, RatioReporter &reporter) {
@@ -144,11 +138,11 @@ void registerCommandBenchmarks(const std::vector<std::size_t> &counts, RatioRepo
     const std::string size = countName(count);
     for (bool undo : {true, false}) {
       const std::string name = std::string("command/") + (undo ? "undo/" : "no-undo/") + size;
-      sized(benchmark::RegisterBenchmark(name.c_str(), benchCommand, count, undo), count);
+      sized(benchmark::RegisterBenchmark(name.c_str(), benchCommand, count, undo), count, 3);
     }
     for (const auto &[phaseName, phase] : phases) {
       const std::string name = std::string("phase/") + phaseName + "/" + size;
-      sized(benchmark::RegisterBenchmark(name.c_str(), benchPhase, count, phase), count);
+      sized(benchmark::RegisterBenchmark(name.c_str(), benchPhase, count, phase), count, 3);
       reporter.addRatio({name, "command/no-undo/" + size, 0});
     }
   }

@@ -111,12 +111,6 @@ double goalFor(const Config &config) {
   return 1.0;
 }
 
-benchmark::internal::Benchmark *sized(benchmark::internal::Benchmark *bench, std::size_t count) {
-  bench->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
-  if (count >= 10'000'000) bench->Iterations(1);
-  return bench;
-}
-
 } // namespace
 
 void registerOrderBenchmarks(const std::vector<std::size_t> &counts, RatioReporter &reporter) {
@@ -128,7 +122,7 @@ void registerOrderBenchmarks(const std::vector<std::size_t> &counts, RatioReport
           const Config config{kind, count, caseSensitive, column};
           const std::string ours = "order/" + config.suffix();
           const std::string baseline = "stable_sort/" + config.suffix();
-          sized(benchmark::RegisterBenchmark(ours.c_str(), benchOrderLines, config), count);
+          sized(benchmark::RegisterBenchmark(ours.c_str(), benchOrderLines, config), count, 1);
           // Byte-by-byte folding over nested runs of thousands of bytes takes minutes at ten
           // million lines; the smaller counts show the ratio.
           const bool slowBaseline = kind == DataKind::nested && !caseSensitive;
@@ -136,11 +130,11 @@ void registerOrderBenchmarks(const std::vector<std::size_t> &counts, RatioReport
           if (caseSensitive)
             sized(benchmark::RegisterBenchmark(baseline.c_str(), benchStableSort<MemcmpLess>,
                                                config, MemcmpLess{column}),
-                  count);
+                  count, 1);
           else
             sized(benchmark::RegisterBenchmark(baseline.c_str(), benchStableSort<FoldingLess>,
                                                config, FoldingLess{column}),
-                  count);
+                  count, 1);
           reporter.addRatio({ours, baseline, goalFor(config)});
         }
       }

@@ -3,9 +3,9 @@
 #include "sortlines/file_io.h"
 
 #include "host/platform.h"
+#include "sort/fresh_memory.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -24,7 +24,6 @@ void useBinaryStreams() {
 }
 } // namespace
 #else
-#include <sys/mman.h>
 #include <unistd.h>
 namespace {
 constexpr int binaryMode = 0;
@@ -32,21 +31,6 @@ int syncToDisk(int descriptor) { return fsync(descriptor); }
 void useBinaryStreams() {}
 } // namespace
 #endif
-
-namespace {
-
-// The document's buffer asks for huge pages before it is first touched: touching fresh 4 KiB
-// pages costs more than reading the file into them. Only whole aligned huge pages are affected.
-void adviseHugePages([[maybe_unused]] char *start, [[maybe_unused]] std::size_t length) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t hugePage = std::uintptr_t{1} << 21;
-  const auto first = (reinterpret_cast<std::uintptr_t>(start) + hugePage - 1) & ~(hugePage - 1);
-  const auto last = (reinterpret_cast<std::uintptr_t>(start) + length) & ~(hugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
-} // namespace
 
 namespace fs = std::filesystem;
 
@@ -85,6 +69,7 @@ bool readStream(std::FILE *stream, std::string &bytes, std::size_t expected) {
   // One byte more than expected, so that a file read whole meets its end without the buffer
   // growing: growing would copy the whole text into fresh memory.
   bytes.reserve(expected + 1);
+  // The document asks for huge pages before it is first touched, as the module's buffers do.
   adviseHugePages(bytes.data(), expected + 1);
   bytes.resize(expected + 1);
   std::size_t filled = 0;
