@@ -1,6 +1,7 @@
 // Document generation.
 #include "bench/bench_data.h"
 
+#include "sort/fresh_memory.h"
 #include "sort/line_endings.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ std::string joined(const std::vector<std::string> &lines) {
   for (const std::string &line : lines) length += line.size() + 1;
   std::string text;
   text.reserve(length);
+  // As the sort command's own text buffer does.
+  adviseHugePages(text.data(), length);
   for (const std::string &line : lines) text.append(line).append(1, '\n');
   return text;
 }

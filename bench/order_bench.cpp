@@ -4,6 +4,7 @@
 
 #include "bench/bench_data.h"
 #include "bench/bench_sizes.h"
+#include "sort/fresh_memory.h"
 #include "sort/order_lines.h"
 #include "sort/sort_options.h"
 
@@ -70,13 +71,21 @@ struct Config {
   }
 };
 
+// A fresh copy of the line list, in memory asked for huge pages as splitLines asks for it.
+void copyLines(const std::vector<Line> &from, std::vector<Line> &to) {
+  std::vector<Line>().swap(to);
+  to.reserve(from.size());
+  adviseHugePages(to.data(), from.size() * sizeof(Line));
+  to.assign(from.begin(), from.end());
+}
+
 void benchOrderLines(benchmark::State &state, Config config) {
   const Corpus &corpus = corpusFor(config.kind, config.count);
   sortOptions = {config.caseSensitive, config.column != 0, config.column};
   std::vector<Line> &lines = lastOrder();
   for (auto _ : state) {
     state.PauseTiming();
-    lines = corpus.lines;
+    copyLines(corpus.lines, lines);
     state.ResumeTiming();
     orderLines(lines, true);
   }
@@ -89,7 +98,7 @@ void benchStableSort(benchmark::State &state, Config config, Less less) {
   std::vector<Line> lines;
   for (auto _ : state) {
     state.PauseTiming();
-    lines = corpus.lines;
+    copyLines(corpus.lines, lines);
     state.ResumeTiming();
     std::stable_sort(lines.begin(), lines.end(), less);
   }
