@@ -48,13 +48,7 @@ private:
   bool measure(Record *records, std::size_t count, std::size_t depth) const {
     std::size_t pivot = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      const Line line = lines_[records[i].index];
-      const unsigned char *part = partStart(line, column_);
-      const std::size_t length = partLength(line, column_);
-      const std::size_t rest = length > depth ? length - depth : 0;
-      const void *zero = rest == 0 ? nullptr : std::memchr(part + depth, 0, rest);
-      const std::size_t compared =
-          zero ? static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - part) : length;
+      const std::size_t compared = comparedLength(lines_[records[i].index], column_, depth);
       if (compared > UINT32_MAX) return false;
       lengths_[records[i].index] = static_cast<std::uint32_t>(compared);
       if (compared > lengths_[records[pivot].index]) pivot = i;

@@ -93,6 +93,16 @@ inline std::size_t partLength(Line line, std::size_t column) {
   return line.size() - std::min(column, line.size());
 }
 
+// The length of a line's compared part, cut at its first zero byte; known to hold no zero
+// byte before `from`.
+inline std::size_t comparedLength(Line line, std::size_t column, std::size_t from) {
+  const std::size_t length = partLength(line, column);
+  if (from >= length) return length;
+  const unsigned char *part = partStart(line, column);
+  const void *zero = std::memchr(part + from, 0, length - from);
+  return zero ? static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - part) : length;
+}
+
 template <bool Fold>
 Key keyAt(Line line, std::size_t column, std::size_t depth) {
   const std::size_t length = partLength(line, column);

@@ -16,9 +16,8 @@ using namespace linekeys;
 
 // Below this a group is cheaper to finish by insertion than by another counting pass.
 constexpr std::size_t insertionLimit = 32;
-// Past this many shared bytes, reloading keys eight bytes at a time costs more than merging; and
-// so do this many passes in a row that each leave nearly the whole group in one bucket.
-constexpr std::size_t mergeDepth = 64;
+// After this many passes in a row that each leave nearly the whole group in one bucket (nested
+// prefixes peel off a few lines a byte), merging costs less than more passes.
 constexpr int poorPassLimit = 4;
 
 // Sorts groups of records by their keys. A group lives in one of two parallel arrays ("home", where
@@ -26,8 +25,8 @@ constexpr int poorPassLimit = 4;
 template <bool Fold>
 class RadixSort {
 public:
-  RadixSort(const Line *lines, std::size_t column, std::uint32_t *lengths, std::size_t shared)
-      : lines_(lines), column_(column), lengths_(lengths), shared_(shared) {}
+  RadixSort(const Line *lines, std::size_t column, std::uint32_t *lengths)
+      : lines_(lines), column_(column), lengths_(lengths) {}
 
   void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
     for (std::size_t i = 0; i < count; ++i)
@@ -62,8 +61,9 @@ public:
           settle(from, to, count, fromIsHome);
           return;
         }
-        depth += 8;
-        if (depth - shared_ >= mergeDepth && mergeGroup(from, to, count, depth, fromIsHome)) return;
+        // One pass finds how far the whole group agrees, where reloading eight bytes at a time
+        // would take a pass for every eight: duplicates and shared paths end here at once.
+        depth = groupPrefix(from, count, depth + 8);
         loadKeys(from, count, depth);
         guess = 0;
         continue;
@@ -147,6 +147,19 @@ private:
     return false;
   }
 
+  // How many compared bytes the lines of a group share, known to share at least `depth`.
+  std::size_t groupPrefix(const Record *records, std::size_t count, std::size_t depth) const {
+    const Line first = lines_[records[0].index];
+    std::size_t shared = comparedLength(first, column_, depth);
+    for (std::size_t i = 1; i < count && shared > depth; ++i) {
+      const Line line = lines_[records[i].index];
+      const std::size_t length = std::min(shared, partLength(line, column_));
+      shared =
+          commonPrefix<Fold>(partStart(line, column_), partStart(first, column_), depth, length);
+    }
+    return shared;
+  }
+
   bool before(Key key, std::uint32_t index, const Record &other, std::size_t depth) const {
     const Key otherKey = other.word();
     if (key != otherKey) return key < otherKey;
@@ -168,7 +181,6 @@ private:
   const Line *lines_;
   std::size_t column_;
   std::uint32_t *lengths_;
-  std::size_t shared_; // by all lines, so no sign of nested prefixes
 };
 
 // How many compared bytes all lines share, found in one pass: a common indentation, path or
@@ -176,11 +188,7 @@ private:
 template <bool Fold>
 std::size_t sharedPrefix(const std::vector<Line> &lines, std::size_t column) {
   const unsigned char *first = partStart(lines[0], column);
-  const std::size_t firstLength = partLength(lines[0], column);
-  const void *zero = std::memchr(first, 0, firstLength);
-  std::size_t shared =
-      zero ? static_cast<std::size_t>(static_cast<const unsigned char *>(zero) - first)
-           : firstLength;
+  std::size_t shared = comparedLength(lines[0], column, 0);
   for (std::size_t i = 1; i < lines.size() && shared > 0; ++i) {
     const std::size_t length = std::min(shared, partLength(lines[i], column));
     shared = commonPrefix<Fold>(partStart(lines[i], column), first, 0, length);
@@ -192,7 +200,7 @@ template <bool Fold>
 void sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
                  std::uint32_t *lengths, std::size_t column) {
   const std::size_t shared = sharedPrefix<Fold>(lines, column);
-  const RadixSort<Fold> sorter(lines.data(), column, lengths, shared);
+  const RadixSort<Fold> sorter(lines.data(), column, lengths);
   const std::size_t count = lines.size();
   for (std::size_t i = 0; i < count; ++i) records[i].index = static_cast<std::uint32_t>(i);
   sorter.loadKeys(records, count, shared);
