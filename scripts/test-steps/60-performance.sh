@@ -9,4 +9,5 @@ cd "$(dirname "$0")/../.."
 cmake --build --preset linux --target sort_bench make_lines sortlines sort_plugin
 build/linux/bench/sort_bench --lines=10000 --benchmark_min_time=0.01 >build/linux/bench-smoke.txt
 grep -q '^ratio of' build/linux/bench-smoke.txt || { echo "no ratio table" >&2; exit 1; }
+echo "smoke run of bench/compare-gnu-sort.sh; its figures on 20000 lines judge nothing:"
 bench/compare-gnu-sort.sh --lines 20000 --runs 1
