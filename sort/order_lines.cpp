@@ -56,8 +56,21 @@ bool lessIgnoringCase(Line a, Line b) { return lessFromColumn(a, b, Folded{}); }
 
 std::size_t orderingBytes(std::size_t count) { return radixOrderBytes(count); }
 
+namespace {
+
+// Sorted lists, and lists of equal lines, need neither working memory nor a sort.
+bool sortedAlready(const std::vector<Line> &lines) {
+  return inOrderAlready(lines, sortOptions.compareColumn, !sortOptions.caseSensitive);
+}
+
+} // namespace
+
 void orderLines(std::vector<Line> &lines, bool ascending) {
   if (lines.size() < 2) return;
+  if (sortedAlready(lines)) {
+    if (!ascending) std::reverse(lines.begin(), lines.end());
+    return;
+  }
   const std::size_t bytes = orderingBytes(lines.size());
   const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
   adviseHugePages(scratch.get(), bytes);
@@ -65,6 +78,10 @@ void orderLines(std::vector<Line> &lines, bool ascending) {
 }
 
 void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch) {
+  if (sortedAlready(lines)) {
+    if (!ascending) std::reverse(lines.begin(), lines.end());
+    return;
+  }
   // The predicates define the order; the radix sort reaches the same one far faster.
   if (lines.size() <= UINT32_MAX) {
     orderByRadix(lines, sortOptions.compareColumn, !sortOptions.caseSensitive, ascending, scratch);

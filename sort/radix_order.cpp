@@ -213,7 +213,18 @@ std::size_t frontBytes(std::size_t count) {
   return std::max(2 * sizeof(Record), sizeof(Line)) * count;
 }
 
+template <bool Fold>
+bool inOrder(const std::vector<Line> &lines, std::size_t column) {
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (lessFrom<Fold>(lines[i], lines[i - 1], column, 0)) return false;
+  return true;
+}
+
 } // namespace
+
+bool inOrderAlready(const std::vector<Line> &lines, std::size_t column, bool foldCase) {
+  return foldCase ? inOrder<true>(lines, column) : inOrder<false>(lines, column);
+}
 
 std::size_t radixOrderBytes(std::size_t count) {
   return frontBytes(count) + sizeof(std::uint32_t) * count;

@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <vector>
 
+// Whether no line sorts before the one above it, so that the stable order is the list itself; a
+// pass that stops at the first line out of order.
+bool inOrderAlready(const std::vector<Line> &lines, std::size_t column, bool foldCase);
+
 // The working memory orderByRadix needs for `count` lines, in bytes: 28 a line on 64-bit systems.
 std::size_t radixOrderBytes(std::size_t count);
 

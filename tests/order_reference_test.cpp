@@ -240,6 +240,7 @@ TEST(OrderReference, EdgesComeOutInTheReferenceOrder) {
        {zeros, "a" + zeros, "ab" + zeros + "x", std::string("abcdefg\0z", 9),
         std::string("abcdefgh\0y", 10), "abcdefgh", "abcdefg", "", std::string("\0", 1)}},
       {"nested prefixes, in order", nestedPrefixes(600, false)},
+      {"in order but for the last line", {"apple", "Apple", "banana", "cherry", "date", "BANANA"}},
       {"nested prefixes, shuffled", nestedPrefixes(3000, true)},
       {"nested prefixes, reversed",
        [] {
