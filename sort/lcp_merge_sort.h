@@ -18,15 +18,12 @@ namespace linekeys {
 template <bool Fold>
 class LcpMergeSort {
 public:
-  // `lengths` has room for one count per line, indexed like `lines`.
-  LcpMergeSort(const Line *lines, std::size_t column, std::uint32_t *lengths)
-      : lines_(lines), column_(column), lengths_(lengths) {}
+  LcpMergeSort(LineText text, std::size_t column) : text_(text), column_(column) {}
 
   // Sorts `home`, `count` records whose lines agree in their first `depth` compared bytes and
-  // have at least that many; `scratch` is as long and its contents are lost. Returns false, having
-  // moved nothing, when a compared part is too long for the 32-bit counts.
-  bool sort(Record *home, Record *scratch, std::size_t count, std::size_t depth) const {
-    if (depth > UINT32_MAX || !measure(home, count, depth)) return false;
+  // have at least that many; `scratch` is as long and its contents are lost, and so are the keys.
+  void sort(Record *home, Record *scratch, std::size_t count, std::size_t depth) const {
+    const bool counted = measure(home, count, depth);
     const auto shared = static_cast<std::uint32_t>(depth);
     Record *from = home;
     Record *to = scratch;
@@ -34,24 +31,25 @@ public:
       for (std::size_t start = 0; start < count; start += 2 * width) {
         const std::size_t first = std::min(width, count - start);
         const std::size_t second = std::min(width, count - start - first);
-        merge(from + start, first, from + start + first, second, to + start, shared);
+        if (counted)
+          merge(from + start, first, from + start + first, second, to + start, shared);
+        else
+          mergeByComparing(from + start, first, from + start + first, second, to + start, depth);
       }
       std::swap(from, to);
     }
     if (from != home) std::copy(from, from + count, home);
-    return true;
   }
 
 private:
-  // Each line's compared length, cut at its first zero byte, then its common prefix with the
-  // pivot.
+  // Each line's common prefix with the pivot. False when a zero byte cuts a compared part short:
+  // the counts take a part to run to its line's end, so such a group is merged by comparing.
   bool measure(Record *records, std::size_t count, std::size_t depth) const {
     std::size_t pivot = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t compared = comparedLength(lines_[records[i].index], column_, depth);
-      if (compared > UINT32_MAX) return false;
-      lengths_[records[i].index] = static_cast<std::uint32_t>(compared);
-      if (compared > lengths_[records[pivot].index]) pivot = i;
+      const std::size_t compared = comparedLength(line(records[i]), column_, depth);
+      if (compared != lengthOf(records[i])) return false;
+      if (compared > lengthOf(records[pivot])) pivot = i;
     }
     const Record longest = records[pivot];
     for (std::size_t i = 0; i < count; ++i) {
@@ -94,6 +92,16 @@ private:
     for (; j < nb; hb = ++j < nb ? b[j].low() : 0) emit(b[j], hb);
   }
 
+  void mergeByComparing(const Record *a, std::size_t na, const Record *b, std::size_t nb,
+                        Record *out, std::size_t depth) const {
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < na && j < nb)
+      *out++ = lessFrom<Fold>(line(b[j]), line(a[i]), column_, depth) ? b[j++] : a[i++];
+    out = std::copy(a + i, a + na, out);
+    std::copy(b + j, b + nb, out);
+  }
+
   // The common prefix of two lines known to share `from` bytes.
   std::uint32_t commonWith(const Record &a, const Record &b, std::uint32_t from) const {
     if (a.high() != b.high()) return std::min(a.high(), b.high());
@@ -114,14 +122,15 @@ private:
     return x < y;
   }
 
-  const unsigned char *part(const Record &record) const {
-    return partStart(lines_[record.index], column_);
+  Line line(const Record &record) const { return text_.line(record); }
+  const unsigned char *part(const Record &record) const { return partStart(line(record), column_); }
+  // The compared length, in a group that no zero byte cuts short.
+  std::uint32_t lengthOf(const Record &record) const {
+    return static_cast<std::uint32_t>(partLength(line(record), column_));
   }
-  std::uint32_t lengthOf(const Record &record) const { return lengths_[record.index]; }
 
-  const Line *lines_;
+  LineText text_;
   std::size_t column_;
-  std::uint32_t *lengths_;
 };
 
 } // namespace linekeys

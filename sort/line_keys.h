@@ -64,26 +64,29 @@ using Key = std::uint64_t;
 
 inline bool endsWithin(Key key) { return (key & 0xFF) == 0; }
 
-// What the sort moves: a line's index and eight bytes of working data, its key while the radix
-// sort runs. Twelve bytes, so that a million of them stay within a few cache-friendly megabytes.
+// What the sort moves: a line, as where it starts and how long it is, and eight bytes of working
+// data, its key while the radix sort runs. Sixteen bytes, as a line's view is on 64-bit systems,
+// so that the sorted records give the lines back in one pass, without looking anything up.
 struct Record {
-  unsigned char data[8];
-  std::uint32_t index;
+  Key key;
+  std::uint32_t offset; // from the lowest line start of the list
+  std::uint32_t length;
 
-  std::uint64_t word() const {
-    std::uint64_t value;
-    std::memcpy(&value, data, 8);
-    return value;
-  }
-  void setWord(std::uint64_t value) { std::memcpy(data, &value, 8); }
-  // The merge sort keeps two counts in the same place.
-  std::uint32_t low() const { return static_cast<std::uint32_t>(word()); }
-  std::uint32_t high() const { return static_cast<std::uint32_t>(word() >> 32); }
-  void setHalves(std::uint32_t low, std::uint32_t high) {
-    setWord(low | (std::uint64_t{high} << 32));
+  // The merge sort keeps two counts in the key's place.
+  std::uint32_t low() const { return static_cast<std::uint32_t>(key); }
+  std::uint32_t high() const { return static_cast<std::uint32_t>(key >> 32); }
+  void setHalves(std::uint32_t low, std::uint32_t high) { key = low | (std::uint64_t{high} << 32); }
+};
+static_assert(sizeof(Record) == 16);
+
+// The lines of a list of records: their offsets count from the address `origin`.
+struct LineText {
+  std::uintptr_t origin;
+
+  Line line(const Record &record) const {
+    return Line(reinterpret_cast<const char *>(origin + record.offset), record.length);
   }
 };
-static_assert(sizeof(Record) == 12);
 
 // A line's compared part, before any cut at a zero byte.
 inline const unsigned char *partStart(Line line, std::size_t column) {

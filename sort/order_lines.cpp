@@ -83,10 +83,9 @@ void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch
     return;
   }
   // The predicates define the order; the radix sort reaches the same one far faster.
-  if (lines.size() <= UINT32_MAX) {
-    orderByRadix(lines, sortOptions.compareColumn, !sortOptions.caseSensitive, ascending, scratch);
+  if (lines.size() <= UINT32_MAX && orderByRadix(lines, sortOptions.compareColumn,
+                                                 !sortOptions.caseSensitive, ascending, scratch))
     return;
-  }
   if (sortOptions.caseSensitive)
     std::stable_sort(lines.begin(), lines.end(), lessCaseSensitive);
   else

@@ -7,12 +7,18 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
-#include <new>
 
 namespace {
 
 using namespace linekeys;
+
+// From this many lines on, the first pass sorts on the first two key bytes at once, counted
+// while the records are made: a pass fewer over memory that the cache does not hold.
+constexpr std::size_t wideLimit = std::size_t{1} << 17;
+constexpr std::size_t pairCount = std::size_t{1} << 16;
+
+// Up to this many lines a group stays in the cache and is sorted on two bytes at once (sortPairs).
+constexpr std::size_t pairLimit = 1024;
 
 // Below this a group is cheaper to finish by insertion than by another counting pass.
 constexpr std::size_t insertionLimit = 32;
@@ -21,16 +27,17 @@ constexpr std::size_t insertionLimit = 32;
 constexpr int poorPassLimit = 4;
 
 // Sorts groups of records by their keys. A group lives in one of two parallel arrays ("home", where
-// the result must end up, and scratch), and every counting pass moves it to the other one.
+// the result must end up, and scratch), and every counting pass moves it to the other one. Every
+// group it recurses on is at most half of its parent, and it loops on the rest: the stack stays
+// at log2 levels, whatever the lines.
 template <bool Fold>
 class RadixSort {
 public:
-  RadixSort(const Line *lines, std::size_t column, std::uint32_t *lengths)
-      : lines_(lines), column_(column), lengths_(lengths) {}
+  RadixSort(LineText text, std::size_t column) : text_(text), column_(column) {}
 
   void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
     for (std::size_t i = 0; i < count; ++i)
-      records[i].setWord(keyAt<Fold>(lines_[records[i].index], column_, depth));
+      records[i].key = keyAt<Fold>(text_.line(records[i]), column_, depth);
   }
 
   // Sorts the group at `from`, whose lines agree in their first `depth` compared bytes and whose
@@ -46,12 +53,12 @@ public:
       }
       // One pass finds the first byte on which the keys differ and counts the byte where that is
       // most likely: the one after the byte that split the group from its parent.
-      const Key first = from[0].word();
+      const Key first = from[0].key;
       Key differing = 0;
       std::uint32_t ends[256] = {};
       int shift = 56 - 8 * guess;
       for (std::size_t i = 0; i < count; ++i) {
-        const Key key = from[i].word();
+        const Key key = from[i].key;
         differing |= key ^ first;
         ++ends[(key >> shift) & 0xFF];
       }
@@ -73,7 +80,28 @@ public:
       if (byte != guess) {
         shift = 56 - 8 * byte;
         std::fill(std::begin(ends), std::end(ends), 0);
-        for (std::size_t i = 0; i < count; ++i) ++ends[(from[i].word() >> shift) & 0xFF];
+        for (std::size_t i = 0; i < count; ++i) ++ends[(from[i].key >> shift) & 0xFF];
+      }
+      if (count <= pairLimit && byte < 7) {
+        const Run run = sortPairs(from, to, count, depth, fromIsHome, byte, differing, ends);
+        Record *const home = fromIsHome ? from : to;
+        Record *const other = fromIsHome ? to : from;
+        if (run.count <= insertionLimit) {
+          insertionSort(home + run.begin, run.count, depth);
+          return;
+        }
+        const std::size_t before = count;
+        from = home + run.begin;
+        to = other + run.begin;
+        count = run.count;
+        fromIsHome = true;
+        poorPasses = count > before - before / 16 ? poorPasses + 1 : 0;
+        if (poorPasses >= poorPassLimit) {
+          mergeGroup(from, to, count, depth + static_cast<std::size_t>(byte) + 2, true);
+          return;
+        }
+        guess = std::min(byte + 2, 7);
+        continue;
       }
       // Every key agrees with the first outside the differing bits, so only the buckets those bits
       // span can be filled: letters need 64 buckets, not 256, small groups feel that.
@@ -93,8 +121,7 @@ public:
         start += size;
       }
       // `ends` holds bucket starts now, and after the scatter each bucket's end.
-      for (std::size_t i = 0; i < count; ++i)
-        to[ends[(from[i].word() >> shift) & 0xFF]++] = from[i];
+      for (std::size_t i = 0; i < count; ++i) to[ends[(from[i].key >> shift) & 0xFF]++] = from[i];
       fromIsHome = !fromIsHome;
       // Bucket 0 holds ended parts, all equal. Every other bucket but the largest is at most half
       // the group, so recursing on them and looping on the largest keeps the stack to log2 levels.
@@ -102,8 +129,10 @@ public:
         const std::uint32_t begin = bucket == low ? 0 : ends[bucket - 1];
         const std::uint32_t size = ends[bucket] - begin;
         if (size == 0 || bucket == largest) continue;
-        if (bucket == 0)
-          settle(to, from, size, fromIsHome);
+        if (bucket == 0 || size == 1)
+          settle(to + begin, from + begin, size, fromIsHome);
+        else if (size <= insertionLimit)
+          insertionSort(settle(to + begin, from + begin, size, fromIsHome), size, depth);
         else
           sort(to + begin, from + begin, size, depth, fromIsHome, std::min(byte + 1, 7));
       }
@@ -120,15 +149,95 @@ public:
       // Nested prefixes peel only a few lines off a group each pass; merging does better there.
       poorPasses = count > before - before / 16 ? poorPasses + 1 : 0;
       if (poorPasses >= poorPassLimit) {
-        if (mergeGroup(from, to, count, depth + static_cast<std::size_t>(byte) + 1, fromIsHome))
-          return;
-        loadKeys(from, count, depth);
+        mergeGroup(from, to, count, depth + static_cast<std::size_t>(byte) + 1, fromIsHome);
+        return;
       }
       guess = std::min(byte + 1, 7);
     }
   }
 
+  // Sorts a large group on its first two key bytes at once, in one pass where bytes would take
+  // two; `counts` holds how many keys begin with each pair of bytes, and is overwritten.
+  void sortWide(Record *from, Record *to, std::size_t count, std::size_t depth,
+                std::uint32_t *counts) const {
+    std::uint32_t start = 0;
+    for (std::size_t pair = 0; pair < pairCount; ++pair) {
+      const std::uint32_t size = counts[pair];
+      counts[pair] = start;
+      start += size;
+    }
+    for (std::size_t i = 0; i < count; ++i) to[counts[from[i].key >> 48]++] = from[i];
+    std::uint32_t begin = 0;
+    for (std::size_t pair = 0; pair < pairCount; ++pair) {
+      const std::uint32_t size = counts[pair] - begin;
+      // A zero byte in the pair means parts that ended there: equal lines, in document order.
+      if (size != 0 && ((pair & 0xFF) == 0 || pair < 0x100))
+        settle(to + begin, from + begin, size, false);
+      else if (size != 0)
+        sort(to + begin, from + begin, size, depth, false, 2);
+      begin = counts[pair];
+    }
+  }
+
 private:
+  // Turns counts of the byte values that `differing` lets vary into bucket starts.
+  static void startsFrom(std::uint32_t *counts, Key first, Key differing, int shift) {
+    const auto spread = static_cast<std::uint32_t>(differing >> shift) & 0xFF;
+    const std::uint32_t low = static_cast<std::uint32_t>(first >> shift) & 0xFF & ~spread;
+    std::uint32_t start = 0;
+    for (std::uint32_t bucket = low; bucket <= (low | spread); ++bucket) {
+      const std::uint32_t size = counts[bucket];
+      counts[bucket] = start;
+      start += size;
+    }
+  }
+
+  // Where a run of records that still needs sorting lies in the home array.
+  struct Run {
+    std::size_t begin;
+    std::size_t count;
+  };
+
+  // A group small enough to stay in the cache is sorted on two bytes, `byte` and the next, by
+  // two stable counting passes, the second byte first: no branch depends on the keys, where
+  // insertion sorts of the many small buckets that one byte leaves mispredict at every line.
+  // `counts` holds the counts of `byte`. The group ends in the home array, sorted but for the
+  // largest run of lines that still agree, which is returned for the caller to loop on, as it
+  // does with the largest bucket.
+  Run sortPairs(Record *from, Record *to, std::size_t count, std::size_t depth, bool fromIsHome,
+                int byte, Key differing, std::uint32_t *counts) const {
+    const Key first = from[0].key;
+    const int shift = 56 - 8 * byte;
+    std::uint32_t nextCounts[256] = {};
+    for (std::size_t i = 0; i < count; ++i) ++nextCounts[(from[i].key >> (shift - 8)) & 0xFF];
+    startsFrom(nextCounts, first, differing, shift - 8);
+    for (std::size_t i = 0; i < count; ++i)
+      to[nextCounts[(from[i].key >> (shift - 8)) & 0xFF]++] = from[i];
+    startsFrom(counts, first, differing, shift);
+    for (std::size_t i = 0; i < count; ++i) from[counts[(to[i].key >> shift) & 0xFF]++] = to[i];
+    Record *home = settle(from, to, count, fromIsHome);
+    Record *other = fromIsHome ? to : from;
+    // Runs of keys that agree on both bytes, unless those parts ended within them.
+    const int next = std::min(byte + 2, 7);
+    const int agreeing = 56 - 8 * (byte + 1);
+    Run largest{0, 0};
+    for (std::size_t begin = 0; begin < count;) {
+      const Key run = home[begin].key >> agreeing;
+      std::size_t end = begin + 1;
+      while (end < count && (home[end].key >> agreeing) == run) ++end;
+      Run current{begin, end - begin};
+      begin = end;
+      if (current.count < 2 || (run & 0xFF) == 0) continue;
+      // Every run but the largest is at most half the group: the stack stays at log2 levels.
+      if (current.count > largest.count) std::swap(current, largest);
+      if (current.count <= insertionLimit)
+        insertionSort(home + current.begin, current.count, depth);
+      else
+        sort(home + current.begin, other + current.begin, current.count, depth, true, next);
+    }
+    return largest;
+  }
+
   // Puts a finished group in the home array; returns where it is.
   static Record *settle(Record *from, Record *to, std::size_t count, bool fromIsHome) {
     if (fromIsHome) return from;
@@ -136,23 +245,20 @@ private:
     return to;
   }
 
-  bool mergeGroup(Record *from, Record *to, std::size_t count, std::size_t depth,
+  void mergeGroup(Record *from, Record *to, std::size_t count, std::size_t depth,
                   bool fromIsHome) const {
     Record *home = fromIsHome ? from : to;
     Record *scratch = fromIsHome ? to : from;
     if (!fromIsHome) std::copy(from, from + count, home);
-    if (LcpMergeSort<Fold>(lines_, column_, lengths_).sort(home, scratch, count, depth))
-      return true;
-    // The group is back in home, keys lost; the caller reloads them from home.
-    return false;
+    LcpMergeSort<Fold>(text_, column_).sort(home, scratch, count, depth);
   }
 
   // How many compared bytes the lines of a group share, known to share at least `depth`.
   std::size_t groupPrefix(const Record *records, std::size_t count, std::size_t depth) const {
-    const Line first = lines_[records[0].index];
+    const Line first = text_.line(records[0]);
     std::size_t shared = comparedLength(first, column_, depth);
     for (std::size_t i = 1; i < count && shared > depth; ++i) {
-      const Line line = lines_[records[i].index];
+      const Line line = text_.line(records[i]);
       const std::size_t length = std::min(shared, partLength(line, column_));
       shared =
           commonPrefix<Fold>(partStart(line, column_), partStart(first, column_), depth, length);
@@ -160,27 +266,23 @@ private:
     return shared;
   }
 
-  bool before(Key key, std::uint32_t index, const Record &other, std::size_t depth) const {
-    const Key otherKey = other.word();
-    if (key != otherKey) return key < otherKey;
-    if (endsWithin(key)) return false;
-    return lessFrom<Fold>(lines_[index], lines_[other.index], column_, depth + 8);
+  bool before(const Record &record, const Record &other, std::size_t depth) const {
+    if (record.key != other.key) return record.key < other.key;
+    if (endsWithin(record.key)) return false;
+    return lessFrom<Fold>(text_.line(record), text_.line(other), column_, depth + 8);
   }
 
   void insertionSort(Record *records, std::size_t count, std::size_t depth) const {
     for (std::size_t i = 1; i < count; ++i) {
       const Record record = records[i];
-      const Key key = record.word();
       std::size_t j = i;
-      for (; j > 0 && before(key, record.index, records[j - 1], depth); --j)
-        records[j] = records[j - 1];
+      for (; j > 0 && before(record, records[j - 1], depth); --j) records[j] = records[j - 1];
       records[j] = record;
     }
   }
 
-  const Line *lines_;
+  LineText text_;
   std::size_t column_;
-  std::uint32_t *lengths_;
 };
 
 // How many compared bytes all lines share, found in one pass: a common indentation, path or
@@ -196,22 +298,53 @@ std::size_t sharedPrefix(const std::vector<Line> &lines, std::size_t column) {
   return shared;
 }
 
+// The records of the lines, keyed `depth` compared bytes in, with offsets from the lowest line
+// start. False, with nothing set, when the lines lie too far apart for 32-bit offsets.
 template <bool Fold>
-void sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
-                 std::uint32_t *lengths, std::size_t column) {
-  const std::size_t shared = sharedPrefix<Fold>(lines, column);
-  const RadixSort<Fold> sorter(lines.data(), column, lengths);
-  const std::size_t count = lines.size();
-  for (std::size_t i = 0; i < count; ++i) records[i].index = static_cast<std::uint32_t>(i);
-  sorter.loadKeys(records, count, shared);
-  sorter.sort(records, scratch, count, shared, true);
+bool makeRecords(const std::vector<Line> &lines, std::size_t column, std::size_t depth,
+                 Record *records, LineText &text, std::uint32_t *counts) {
+  // Addresses as numbers: the lines need not lie in one array.
+  const auto address = [](const char *bytes) { return reinterpret_cast<std::uintptr_t>(bytes); };
+  const std::uintptr_t first = address(lines[0].data());
+  std::uintptr_t lowest = first;
+  std::uintptr_t highest = first + lines[0].size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line line = lines[i];
+    const std::uintptr_t start = address(line.data());
+    lowest = std::min(lowest, start);
+    highest = std::max(highest, start + line.size());
+    // Offsets from the first line for now, modulo 2^32: shifted below once the lowest is known.
+    records[i].offset = static_cast<std::uint32_t>(start - first);
+    records[i].length = static_cast<std::uint32_t>(line.size());
+    const Key key = keyAt<Fold>(line, column, depth);
+    records[i].key = key;
+    if (counts) ++counts[key >> 48];
+  }
+  if (highest - lowest > UINT32_MAX) return false;
+  const auto shift = static_cast<std::uint32_t>(first - lowest);
+  if (shift != 0)
+    for (std::size_t i = 0; i < lines.size(); ++i) records[i].offset += shift;
+  text.origin = lowest;
+  return true;
 }
 
-// The scratch holds the records and their copy, followed by a count for each line; then the
-// order in place of the counts, and the gathered list in place of the records.
-std::size_t frontBytes(std::size_t count) {
-  return std::max(2 * sizeof(Record), sizeof(Line)) * count;
+template <bool Fold>
+bool sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
+                 std::size_t column, LineText &text, std::uint32_t *counts) {
+  const std::size_t shared = sharedPrefix<Fold>(lines, column);
+  if (counts) std::fill(counts, counts + pairCount, 0);
+  if (!makeRecords<Fold>(lines, column, shared, records, text, counts)) return false;
+  const RadixSort<Fold> sorter(text, column);
+  if (counts)
+    sorter.sortWide(records, scratch, lines.size(), shared, counts);
+  else
+    sorter.sort(records, scratch, lines.size(), shared, true);
+  return true;
 }
+
+// Where the other half of the records goes while they are sorted: the list's own storage, whose
+// views the records stand for meanwhile, where a view is as large as a record.
+constexpr bool recordsFitTheList = sizeof(Line) >= sizeof(Record);
 
 template <bool Fold>
 bool inOrder(const std::vector<Line> &lines, std::size_t column) {
@@ -227,31 +360,28 @@ bool inOrderAlready(const std::vector<Line> &lines, std::size_t column, bool fol
 }
 
 std::size_t radixOrderBytes(std::size_t count) {
-  return frontBytes(count) + sizeof(std::uint32_t) * count;
+  const std::size_t records = (recordsFitTheList ? 1 : 2) * sizeof(Record) * count;
+  return records + (count >= wideLimit ? pairCount * sizeof(std::uint32_t) : 0);
 }
 
-void orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending,
+bool orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending,
                   unsigned char *scratch) {
   const std::size_t count = lines.size();
-  if (count < 2) return;
+  if (count < 2) return true;
   auto *records = reinterpret_cast<Record *>(scratch);
-  auto *counts = reinterpret_cast<std::uint32_t *>(scratch + frontBytes(count));
-  if (foldCase)
-    sortRecords<true>(lines, records, records + count, counts, column);
-  else
-    sortRecords<false>(lines, records, records + count, counts, column);
-
-  std::uint32_t *order = counts;
-  for (std::size_t i = 0; i < count; ++i) order[i] = records[i].index;
-  auto *gathered = reinterpret_cast<Line *>(scratch);
-  // The reads jump about the list; asking for them ahead keeps several in flight.
-  constexpr std::size_t ahead = 32;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + ahead < count) __builtin_prefetch(&lines[order[i + ahead]]);
-    new (gathered + i) Line(lines[order[i]]);
-  }
-  if (ascending)
-    std::copy(gathered, gathered + count, lines.begin());
-  else
-    std::reverse_copy(gathered, gathered + count, lines.begin());
+  // Both kinds are plain bytes to copy; no view of the list is read again once its record is
+  // made, and each is written back from the records at the end.
+  Record *other = recordsFitTheList ? reinterpret_cast<Record *>(lines.data()) : records + count;
+  auto *counts = count >= wideLimit
+                     ? reinterpret_cast<std::uint32_t *>(scratch + radixOrderBytes(count) -
+                                                         pairCount * sizeof(std::uint32_t))
+                     : nullptr;
+  LineText text{};
+  const bool sorted = foldCase ? sortRecords<true>(lines, records, other, column, text, counts)
+                               : sortRecords<false>(lines, records, other, column, text, counts);
+  if (!sorted) return false;
+  // The sort leaves its result in `records`, so the list can be written over in any order.
+  for (std::size_t i = 0; i < count; ++i)
+    lines[ascending ? i : count - 1 - i] = text.line(records[i]);
+  return true;
 }

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // The order written out from its definition, as slowly and plainly as it reads.
@@ -257,6 +261,20 @@ TEST(OrderReference, EdgesComeOutInTheReferenceOrder) {
        }()},
       {"high bytes against letters", {"\xFF", "\x80", "z", "Z", "\x7F", "\xC9t", "\xE9t", "{"}},
       {"one prefix shared by every line", sharedPrefixLines(std::string())},
+      {"nested prefixes in a group small enough for two-byte passes, long lines",
+       [] {
+         std::vector<std::string> lines;
+         for (std::size_t length = 1000; length > 0; --length)
+           lines.push_back(repeated(4 * length, 'n'));
+         return lines;
+       }()},
+      {"nested prefixes, some cut short by a zero byte",
+       [] {
+         std::vector<std::string> lines = nestedPrefixes(900, true);
+         for (std::size_t i = 0; i < lines.size(); i += 3)
+           lines[i] += std::string("\0", 1) + static_cast<char>('a' + i % 7);
+         return lines;
+       }()},
       {"a zero byte inside the bytes every line shares",
        {std::string("abc\0xyz", 7), std::string("abc\0xyq", 7), std::string("ABC\0xya", 7),
         std::string("abc\0xy", 6), std::string("abc\0xyb", 7)}},
@@ -293,6 +311,35 @@ TEST(OrderReference, NoLoadReadsPastTheLastLineOfOneBuffer) {
     expectReferenceOrder(lines, "last line of " + std::to_string(last) + " bytes");
   }
 }
+
+#if defined(__linux__) && UINTPTR_MAX > UINT32_MAX
+TEST(OrderReference, LinesFarApartInMemoryComeOutInTheReferenceOrder) {
+  // The fast ordering counts where lines start in 32 bits, from the lowest one; lines more than
+  // 4 GiB apart take another way, which must give the same order.
+  constexpr std::size_t span = (std::size_t{5} << 30);
+  constexpr std::size_t page = 4096;
+  void *reserved =
+      mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(reserved, MAP_FAILED);
+  char *low = static_cast<char *>(reserved);
+  char *high = low + span - page;
+  ASSERT_EQ(mprotect(low, page, PROT_READ | PROT_WRITE), 0);
+  ASSERT_EQ(mprotect(high, page, PROT_READ | PROT_WRITE), 0);
+  LineMaker maker(17);
+  std::vector<Line> lines;
+  std::size_t used[2] = {};
+  while (lines.size() < 100) {
+    const std::string line = maker.next(lines).substr(0, 30);
+    const int side = static_cast<int>(lines.size() % 2);
+    char *at = (side == 0 ? low : high) + used[side];
+    std::copy(line.begin(), line.end(), at);
+    used[side] += line.size();
+    lines.emplace_back(at, line.size());
+  }
+  expectReferenceOrder(lines, "lines 5 GiB apart");
+  munmap(reserved, span);
+}
+#endif
 
 TEST(OrderReference, TheCheckerRejectsAWrongOrder) {
   LineSet set;
