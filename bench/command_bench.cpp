@@ -85,6 +85,7 @@ void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
     std::vector<Line> lines;
     std::unique_ptr<unsigned char[]> block;
     std::size_t joinedLength = 0;
+    std::size_t bytes = 0;
     LineEnding ending{};
     const auto copyOut = [&] {
       buffer.reserve(document.size() + 1);
@@ -94,17 +95,18 @@ void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
     };
     const auto split = [&] {
       ending = detectLineEnding(buffer);
-      lines = splitLines(std::string_view(buffer).substr(0, buffer.size() - 1), ending.delimiter);
+      lines = splitLines(std::string_view(buffer).substr(0, buffer.size() - 1), ending.delimiter,
+                         ending.delimiters);
     };
     const auto order = [&] {
       joinedLength = ::joinedLength(lines, ending.terminator);
-      const std::size_t bytes = std::max(orderingBytes(lines.size()), joinedLength);
+      bytes = std::max(orderingBytes(lines.size()), joinedLength);
       block.reset(new unsigned char[bytes]);
       adviseHugePages(block.get(), bytes);
       orderLines(lines, true, block.get());
     };
     const auto join = [&] {
-      joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(block.get()));
+      joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(block.get()), bytes, buffer);
     };
     const auto replace = [&] {
       beginUndoAction(editor);

@@ -2,10 +2,15 @@
 // found for all eight bytes at once.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 static_assert(std::endian::native == std::endian::little, "a word's first byte is its lowest");
 
@@ -31,6 +36,71 @@ inline std::size_t count(std::uint64_t matched) {
 // The offset in its word of the first match.
 inline std::size_t first(std::uint64_t matched) {
   return static_cast<std::size_t>(std::countr_zero(matched)) / 8;
+}
+
+// Sixteen bytes at a time where the processor compares them at once (every x86-64 one does);
+// two words otherwise. Eight bytes at a time in plain arithmetic cost several times more than
+// reading the text from memory.
+constexpr std::size_t blockSize = 16;
+
+// Bit i set where bytes[i] equals `byte`, for the 16 bytes at `bytes`.
+inline std::uint32_t blockMatches(const char *bytes, char byte) {
+#if defined(__SSE2__)
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+  return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(byte))));
+#else
+  // The high bit of byte k moved to bit k.
+  const auto gather = [](std::uint64_t matched) {
+    return static_cast<std::uint32_t>(((matched >> 7) * 0x0102040810204080u) >> 56);
+  };
+  return gather(matches(load(bytes), byte)) | gather(matches(load(bytes + 8), byte)) << 8;
+#endif
+}
+
+// How many of the `size` bytes at `bytes` equal `a` and how many equal `b`, in one pass.
+struct PairCount {
+  std::size_t a = 0;
+  std::size_t b = 0;
+};
+
+inline PairCount countBoth(const char *bytes, std::size_t size, char a, char b) {
+  PairCount found;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i aBytes = _mm_set1_epi8(a);
+  const __m128i bBytes = _mm_set1_epi8(b);
+  const __m128i zero = _mm_setzero_si128();
+  // Each byte lane counts up to 255 matches before the lanes are summed.
+  constexpr std::size_t laneLimit = 255 * blockSize;
+  while (i + blockSize <= size) {
+    const std::size_t stop = std::min(size - blockSize + 1, i + laneLimit);
+    __m128i aLanes = zero;
+    __m128i bLanes = zero;
+    for (; i < stop; i += blockSize) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+      aLanes = _mm_sub_epi8(aLanes, _mm_cmpeq_epi8(block, aBytes));
+      bLanes = _mm_sub_epi8(bLanes, _mm_cmpeq_epi8(block, bBytes));
+    }
+    const auto total = [&zero](__m128i lanes) {
+      const __m128i sums = _mm_sad_epu8(lanes, zero);
+      return static_cast<std::size_t>(_mm_cvtsi128_si32(sums) +
+                                      _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    };
+    found.a += total(aLanes);
+    found.b += total(bLanes);
+  }
+#else
+  for (; i + 8 <= size; i += 8) {
+    const std::uint64_t word = load(bytes + i);
+    found.a += count(matches(word, a));
+    found.b += count(matches(word, b));
+  }
+#endif
+  for (; i < size; ++i) {
+    found.a += bytes[i] == a;
+    found.b += bytes[i] == b;
+  }
+  return found;
 }
 
 } // namespace bytewords

@@ -5,48 +5,63 @@
 #include "sort/fresh_memory.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-
-LineEnding detectLineEnding(std::string_view text) {
-  const bool hasCr = text.find('\r') != std::string_view::npos;
-  const bool hasLf = text.find('\n') != std::string_view::npos;
-  const std::string_view terminator = hasCr && hasLf ? "\r\n" : hasCr ? "\r" : hasLf ? "\n" : "";
-  return {hasLf ? '\n' : '\r', terminator};
-}
 
 namespace {
 
 std::size_t countOf(std::string_view text, char byte) {
-  std::size_t found = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8)
-    found += bytewords::count(bytewords::matches(bytewords::load(text.data() + i), byte));
-  return found + static_cast<std::size_t>(std::count(text.begin() + i, text.end(), byte));
+  return bytewords::countBoth(text.data(), text.size(), byte, byte).a;
 }
 
 } // namespace
 
+LineEnding detectLineEnding(std::string_view text) {
+  // One pass counts both bytes, so that splitting needs no pass of its own to size the list.
+  const bytewords::PairCount counts = bytewords::countBoth(text.data(), text.size(), '\r', '\n');
+  const bool hasCr = counts.a != 0;
+  const bool hasLf = counts.b != 0;
+  const std::string_view terminator = hasCr && hasLf ? "\r\n" : hasCr ? "\r" : hasLf ? "\n" : "";
+  return {hasLf ? '\n' : '\r', terminator, hasLf ? counts.b : counts.a};
+}
+
 std::vector<Line> splitLines(std::string_view text, char delimiter) {
+  return splitLines(text, delimiter, countOf(text, delimiter));
+}
+
+std::vector<Line> splitLines(std::string_view text, char delimiter, std::size_t delimiters) {
   std::vector<Line> lines;
-  // Counting first sizes the list once, so it never holds two copies while growing.
-  lines.reserve(countOf(text, delimiter) + 1);
+  // Sized once, so the list never holds two copies while growing.
+  lines.reserve(delimiters + 1);
   adviseHugePages(lines.data(), lines.capacity() * sizeof(Line));
+  const char *const data = text.data();
   std::size_t start = 0;
   const auto cutAt = [&](std::size_t end) {
-    Line line = text.substr(start, end - start);
-    if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    lines.push_back(line);
+    std::size_t length = end - start;
+    if (length != 0 && (data[end - 1] == '\r' || data[end - 1] == '\n')) --length;
+    lines.emplace_back(data + start, length);
     start = end + 1;
   };
-  // Eight bytes at a time, each word giving the places of its delimiters at once.
+  // Four blocks at a time, giving the places of their delimiters at once: the loop over them
+  // mispredicts its end once for 64 bytes, where once a block meant about once a line.
+  constexpr std::size_t span = 4 * bytewords::blockSize;
   std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8)
-    for (std::uint64_t found = bytewords::matches(bytewords::load(text.data() + i), delimiter);
-         found != 0; found &= found - 1)
-      cutAt(i + bytewords::first(found));
+  for (; i + span <= text.size(); i += span) {
+    std::uint64_t found = 0;
+    for (std::size_t block = 0; block < 4; ++block)
+      found |=
+          std::uint64_t{bytewords::blockMatches(data + i + block * bytewords::blockSize, delimiter)}
+          << (block * bytewords::blockSize);
+    for (; found != 0; found &= found - 1)
+      cutAt(i + static_cast<std::size_t>(std::countr_zero(found)));
+  }
+  for (; i + bytewords::blockSize <= text.size(); i += bytewords::blockSize)
+    for (std::uint32_t found = bytewords::blockMatches(data + i, delimiter); found != 0;
+         found &= found - 1)
+      cutAt(i + static_cast<std::size_t>(std::countr_zero(found)));
   for (; i < text.size(); ++i)
-    if (text[i] == delimiter) cutAt(i);
+    if (data[i] == delimiter) cutAt(i);
   if (start < text.size()) cutAt(text.size());
   return lines;
 }
@@ -99,6 +114,45 @@ void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, 
     const Line line = lines[i];
     copyLine(out, line.data(), line.size());
     out += line.size();
+    for (char byte : terminator) *out++ = byte;
+  }
+}
+
+void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out,
+                   std::size_t room, std::string_view text) {
+  // Whole chunks, read and written past a line's end where the text and the room allow: the next
+  // line and terminator overwrite what a chunk wrote too far, and the chunk costs no branch on
+  // the line's length as an exact copy does.
+  constexpr std::size_t chunk = 32;
+  constexpr std::size_t ahead = 32;
+  const char *const textEnd = text.data() + text.size();
+  const char *const outEnd = out + room;
+  char ending[2] = {};
+  std::copy(terminator.begin(), terminator.end(), ending);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i + ahead < lines.size()) {
+      // A line may run into the next cache line, and a chunk read past its end does.
+      const char *next = lines[i + ahead].data();
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 2 * chunk - 1);
+    }
+    const Line line = lines[i];
+    const char *in = line.data();
+    const std::size_t length = line.size();
+    const std::size_t reach =
+        length <= 2 * chunk ? 2 * chunk : (length + chunk - 1) / chunk * chunk;
+    if (static_cast<std::size_t>(textEnd - in) >= reach &&
+        static_cast<std::size_t>(outEnd - out) >= reach + sizeof ending) {
+      std::memcpy(out, in, 2 * chunk);
+      for (std::size_t at = 2 * chunk; at < length; at += chunk)
+        std::memcpy(out + at, in + at, chunk);
+      out += length;
+      std::memcpy(out, ending, sizeof ending);
+      out += terminator.size();
+      continue;
+    }
+    copyLine(out, in, length);
+    out += length;
     for (char byte : terminator) *out++ = byte;
   }
 }

@@ -63,15 +63,16 @@ SortedText sortedText(HWND editor, Range range, Position selectionLow, bool asce
   const std::string buffer = copyRange(editor, range);
   // The search covers the zero byte's place too; the split covers the range's bytes only.
   const LineEnding ending = detectLineEnding(buffer);
-  std::vector<Line> lines =
-      splitLines(std::string_view(buffer).substr(0, buffer.size() - 1), ending.delimiter);
+  std::vector<Line> lines = splitLines(std::string_view(buffer).substr(0, buffer.size() - 1),
+                                       ending.delimiter, ending.delimiters);
   sortOptions.compareColumn = compareColumnFor(editor, selectionLow);
   const std::size_t length = joinedLength(lines, ending.terminator);
   const std::size_t bytes = std::max({orderingBytes(lines.size()), length, std::size_t{1}});
   SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), length};
   adviseHugePages(sorted.block.get(), bytes);
   orderLines(lines, ascending, sorted.block.get());
-  joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(sorted.block.get()));
+  joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(sorted.block.get()), bytes,
+                buffer);
   return sorted;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -67,7 +68,14 @@ TEST(LineEndings, SplitsAsTheByteByByteReference) {
     for (char delimiter : {'\n', '\r'}) {
       const std::vector<Line> lines = splitLines({exact.get(), text.size()}, delimiter);
       EXPECT_EQ(asStrings(lines), referenceSplit(text, delimiter)) << visible(text);
+      // Told too few delimiters, the list grows rather than losing lines.
+      const std::vector<Line> grown = splitLines({exact.get(), text.size()}, delimiter, 0);
+      EXPECT_EQ(asStrings(grown), referenceSplit(text, delimiter)) << visible(text);
     }
+    const LineEnding ending = detectLineEnding(text);
+    EXPECT_EQ(ending.delimiters,
+              static_cast<std::size_t>(std::count(text.begin(), text.end(), ending.delimiter)))
+        << visible(text);
   }
 }
 
@@ -89,6 +97,36 @@ TEST(LineEndings, JoinsAsTheByteByByteReference) {
     const std::unique_ptr<char[]> out(new char[expected.size()]);
     joinLinesInto(lines, terminator, out.get());
     EXPECT_EQ(visible({out.get(), expected.size()}), visible(expected));
+  }
+}
+
+TEST(LineEndings, JoinsWithinTheTextAsTheByteByByteReference) {
+  // The lines of one text, the last one ending where the text does, joined out of order into just
+  // the room needed and a little more: AddressSanitizer sees any read past the text or write past
+  // the room.
+  std::mt19937 random(3);
+  for (std::string terminator : {"", "\n", "\r", "\r\n"}) {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> places;
+    for (std::size_t length = 0; length <= 70; ++length) {
+      if (!text.empty()) text += '\n';
+      places.emplace_back(text.size(), length);
+      for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + (length + i) % 26);
+    }
+    const std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::copy(text.begin(), text.end(), exact.get());
+    std::vector<Line> lines;
+    for (auto [start, length] : places) lines.emplace_back(exact.get() + start, length);
+    std::shuffle(lines.begin(), lines.end(), random);
+    std::string expected;
+    for (Line line : lines) expected.append(line).append(terminator);
+    for (std::size_t extra : {0, 1, 40}) {
+      const std::size_t room = expected.size() + extra;
+      const std::unique_ptr<char[]> out(new char[room]);
+      joinLinesInto(lines, terminator, out.get(), room, {exact.get(), text.size()});
+      EXPECT_EQ(visible({out.get(), expected.size()}), visible(expected))
+          << "room for " << extra << " more";
+    }
   }
 }
 
