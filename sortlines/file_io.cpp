@@ -36,7 +36,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Large files move in pieces of this size, small enough for every C runtime's read and write.
+// Large files are written in pieces of this size, small enough for every C runtime's write.
 constexpr std::size_t pieceSize = std::size_t{1} << 26;
 
 std::string describe(int error) {
@@ -71,17 +71,14 @@ bool readStream(std::FILE *stream, std::string &bytes, std::size_t expected) {
   bytes.reserve(expected + 1);
   // The document asks for huge pages before it is first touched, as the module's buffers do.
   adviseHugePages(bytes.data(), expected + 1);
-  bytes.resize(expected + 1);
-  std::size_t filled = 0;
+  // Appended piece by piece from a buffer that stays in the cache: sizing the string first would
+  // fill it with zeros, one more pass over the whole text.
+  char piece[std::size_t{1} << 17];
   for (;;) {
-    if (filled == bytes.size())
-      bytes.resize(bytes.size() + std::max(pieceSize / 16, bytes.size() / 2));
-    const std::size_t want = std::min(pieceSize, bytes.size() - filled);
-    const std::size_t got = std::fread(bytes.data() + filled, 1, want, stream);
-    filled += got;
-    if (got < want) break;
+    const std::size_t got = std::fread(piece, 1, sizeof piece, stream);
+    bytes.append(piece, got);
+    if (got < sizeof piece) break;
   }
-  bytes.resize(filled);
   return !std::ferror(stream);
 }
 
