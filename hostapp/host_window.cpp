@@ -1,6 +1,7 @@
 // The hosts' main window.
 #include "hostapp/host_window.h"
 
+#include "editcontrol/control_window.h"
 #include "host/messages.h"
 
 namespace {
@@ -19,13 +20,5 @@ LRESULT CALLBACK hostWindowProcedure(HWND window, UINT message, WPARAM wParam, L
 } // namespace
 
 HWND createHostWindow(HostWindowState &state) {
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = hostWindowProcedure;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = className;
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, className, "Sort host", 0, 0, 0, 640, 480, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-  return window;
+  return createWindowWithData(className, hostWindowProcedure, &state, "Sort host", 640, 480);
 }
