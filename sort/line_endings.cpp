@@ -103,6 +103,14 @@ void copyLine(char *out, const char *in, std::size_t length) {
   }
 }
 
+// Writes one line and its terminator exactly, and answers where the next one goes.
+char *appendLine(char *out, Line line, std::string_view terminator) {
+  copyLine(out, line.data(), line.size());
+  out += line.size();
+  for (char byte : terminator) *out++ = byte;
+  return out;
+}
+
 } // namespace
 
 void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out) {
@@ -111,10 +119,7 @@ void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, 
   constexpr std::size_t ahead = 32;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i + ahead < lines.size()) __builtin_prefetch(lines[i + ahead].data());
-    const Line line = lines[i];
-    copyLine(out, line.data(), line.size());
-    out += line.size();
-    for (char byte : terminator) *out++ = byte;
+    out = appendLine(out, lines[i], terminator);
   }
 }
 
@@ -151,9 +156,7 @@ void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, 
       out += terminator.size();
       continue;
     }
-    copyLine(out, in, length);
-    out += length;
-    for (char byte : terminator) *out++ = byte;
+    out = appendLine(out, line, terminator);
   }
 }
 
