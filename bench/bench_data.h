@@ -12,6 +12,7 @@
 
 enum class DataKind {
   words,      // 1 to 6 random words of 2 to 12 letters, one in five capitalised
+  logs,       // log lines of about 100 bytes, timestamps a few milliseconds apart, shuffled
   prefixed,   // the same after a 44-byte path that every line shares
   duplicates, // 300 distinct lines of words, repeated at random
   allEqual,   // one line of words, repeated

@@ -1,5 +1,6 @@
-// sortLines on a document of random words, once with the edit control collecting undo (as in the
-// host editor) and once without (as in the command-line host), and its phases one at a time:
+// sortLines on a document of random words and on one of log lines, once with the edit control
+// collecting undo (as in the host editor) and once without (as in the command-line host), and its
+// phases one at a time:
 // copy out, split, order, join, replace. The phases repeat what sortLines does, step by step, with
 // the same functions and the same fresh allocations (the order phase allocates the block that the
 // join then fills).
@@ -41,12 +42,14 @@ BenchHost &host() {
   return instance;
 }
 
-const std::string &documentOf(std::size_t count) {
+const std::string &documentOf(DataKind kind, std::size_t count) {
   static std::unique_ptr<std::string> cached;
+  static DataKind cachedKind;
   static std::size_t cachedCount = 0;
-  if (!cached || cachedCount != count) {
+  if (!cached || cachedKind != kind || cachedCount != count) {
     cached.reset();
-    cached = std::make_unique<std::string>(makeDocument(DataKind::words, count));
+    cached = std::make_unique<std::string>(makeDocument(kind, count));
+    cachedKind = kind;
     cachedCount = count;
   }
   return *cached;
@@ -59,8 +62,8 @@ void load(const std::string &document, bool undo) {
   control.setUndoCollection(undo);
 }
 
-void benchCommand(benchmark::State &state, std::size_t count, bool undo) {
-  const std::string &document = documentOf(count);
+void benchCommand(benchmark::State &state, DataKind kind, std::size_t count, bool undo) {
+  const std::string &document = documentOf(kind, count);
   for (auto _ : state) {
     state.PauseTiming();
     load(document, undo);
@@ -73,8 +76,8 @@ void benchCommand(benchmark::State &state, std::size_t count, bool undo) {
 enum class Phase { copyOut, split, order, join, replace };
 
 // One phase timed, the ones before it run untimed to give it its input.
-void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
-  const std::string &document = documentOf(count);
+void benchPhase(benchmark::State &state, DataKind kind, std::size_t count, Phase phase) {
+  const std::string &document = documentOf(kind, count);
   load(document, false);
   HWND editor = hostHandles.primaryEditor;
   const auto length = static_cast<Position>(document.size());
@@ -130,26 +133,37 @@ void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
 
 } // namespace
 
+// The kinds of document the whole command runs on.
+constexpr DataKind commandKinds[] = {DataKind::words, DataKind::logs};
+
 void registerCommandBenchmarks(const std::vector<std::size_t> &counts, RatioReporter &reporter) {
   const std::pair<const char *, Phase> phases[] = {{"copy-out", Phase::copyOut},
                                                    {"split", Phase::split},
                                                    {"order", Phase::order},
                                                    {"join", Phase::join},
                                                    {"replace", Phase::replace}};
-  for (std::size_t count : counts) {
-    const std::string size = countName(count);
-    for (bool undo : {true, false}) {
-      const std::string name = std::string("command/") + (undo ? "undo/" : "no-undo/") + size;
-      sized(benchmark::RegisterBenchmark(name.c_str(), benchCommand, count, undo), count, 3);
-    }
-    for (const auto &[phaseName, phase] : phases) {
-      const std::string name = std::string("phase/") + phaseName + "/" + size;
-      sized(benchmark::RegisterBenchmark(name.c_str(), benchPhase, count, phase), count, 3);
-      reporter.addRatio({name, "command/no-undo/" + size, 0});
+  const auto commandName = [](DataKind kind, bool undo, std::size_t count) {
+    return std::string("command/") + std::string(kindName(kind)) + (undo ? "/undo/" : "/no-undo/") +
+           countName(count);
+  };
+  for (DataKind kind : commandKinds) {
+    const std::string kindPart = std::string(kindName(kind)) + "/";
+    for (std::size_t count : counts) {
+      for (bool undo : {true, false}) {
+        const std::string name = commandName(kind, undo, count);
+        sized(benchmark::RegisterBenchmark(name.c_str(), benchCommand, kind, count, undo), count,
+              3);
+      }
+      for (const auto &[phaseName, phase] : phases) {
+        const std::string name = "phase/" + kindPart + phaseName + "/" + countName(count);
+        sized(benchmark::RegisterBenchmark(name.c_str(), benchPhase, kind, count, phase), count, 3);
+        reporter.addRatio({name, commandName(kind, false, count), 0});
+      }
     }
   }
-  for (std::size_t count : counts)
-    for (const char *mode : {"undo/", "no-undo/"})
-      reporter.addRatio({std::string("command/") + mode + countName(count * 10),
-                         std::string("command/") + mode + countName(count), 12.0});
+  for (DataKind kind : commandKinds)
+    for (std::size_t count : counts)
+      for (bool undo : {true, false})
+        reporter.addRatio(
+            {commandName(kind, undo, count * 10), commandName(kind, undo, count), 12.0});
 }

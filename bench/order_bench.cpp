@@ -113,7 +113,8 @@ void benchStableSort(benchmark::State &state, Config config, Less less) {
 }
 
 double goalFor(const Config &config) {
-  if (config.kind == DataKind::words && config.count == 1'000'000) return 0.10;
+  const bool random = config.kind == DataKind::words || config.kind == DataKind::logs;
+  if (random && config.count == 1'000'000) return 0.10;
   if (config.kind == DataKind::prefixed || config.kind == DataKind::duplicates ||
       config.kind == DataKind::allEqual)
     return 0.5;
