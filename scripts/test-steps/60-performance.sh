@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A smoke run of the benchmarks and of the comparison with GNU sort, on small inputs, to show that
-# they work. No figure is judged here: the goals are measured by hand (bench/README.md). The fast
+# they work. No figure is judged here: the goals are measured by hand (bench/README.md); only the
+# benchmarks' own checks of the order and the comparison's check of the bytes count. The fast
 # ordering, splitting and joining run under the sanitizers with every other test (40-sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -9,5 +10,9 @@ cd "$(dirname "$0")/../.."
 cmake --build --preset linux --target sort_bench make_lines sortlines sort_plugin
 build/linux/bench/sort_bench --lines=10000 --benchmark_min_time=0.01 >build/linux/bench-smoke.txt
 grep -q '^ratio of' build/linux/bench-smoke.txt || { echo "no ratio table" >&2; exit 1; }
+# A baseline that finds another order than orderLines stops its benchmark with an error.
+if grep 'ERROR OCCURRED' build/linux/bench-smoke.txt >&2; then exit 1; fi
+bench/compare-gnu-sort.sh --self-test
+# Every kind, mode and line end once; the check that both sorts give the same bytes does count.
 echo "smoke run of bench/compare-gnu-sort.sh; its figures on 20000 lines judge nothing:"
-bench/compare-gnu-sort.sh --lines 20000 --runs 1
+bench/compare-gnu-sort.sh --lines 20000 --runs 1 --output-cost
