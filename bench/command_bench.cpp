@@ -1,25 +1,18 @@
 // sortLines on a document of random words and on one of log lines, once with the edit control
 // collecting undo (as in the host editor) and once without (as in the command-line host), and its
-// phases one at a time:
-// copy out, split, order, join, replace. The phases repeat what sortLines does, step by step, with
-// the same functions and the same fresh allocations (the order phase allocates the block that the
-// join then fills).
+// phases one at a time (bench/command_phases.h).
 #include "bench/command_bench.h"
 
 #include "bench/bench_data.h"
 #include "bench/bench_sizes.h"
+#include "bench/command_phases.h"
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
 #include "hostapp/host_window.h"
-#include "sort/fresh_memory.h"
-#include "sort/line_endings.h"
-#include "sort/order_lines.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
 
-#include <algorithm>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -73,61 +66,22 @@ void benchCommand(benchmark::State &state, DataKind kind, std::size_t count, boo
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(document.size()));
 }
 
-enum class Phase { copyOut, split, order, join, replace };
-
 // One phase timed, the ones before it run untimed to give it its input.
 void benchPhase(benchmark::State &state, DataKind kind, std::size_t count, Phase phase) {
   const std::string &document = documentOf(kind, count);
   load(document, false);
-  HWND editor = hostHandles.primaryEditor;
-  const auto length = static_cast<Position>(document.size());
   for (auto _ : state) {
     state.PauseTiming();
     if (phase == Phase::replace) load(document, false);
-    std::string buffer;
-    std::vector<Line> lines;
-    std::unique_ptr<unsigned char[]> block;
-    std::size_t joinedLength = 0;
-    std::size_t bytes = 0;
-    LineEnding ending{};
-    const auto copyOut = [&] {
-      buffer.reserve(document.size() + 1);
-      adviseHugePages(buffer.data(), document.size() + 1);
-      buffer.assign(document.size() + 1, ' ');
-      copyTextRange(editor, 0, length, buffer.data());
-    };
-    const auto split = [&] {
-      ending = detectLineEnding(buffer);
-      lines = splitLines(std::string_view(buffer).substr(0, buffer.size() - 1), ending.delimiter,
-                         ending.delimiters);
-    };
-    const auto order = [&] {
-      joinedLength = ::joinedLength(lines, ending.terminator);
-      bytes = std::max(orderingBytes(lines.size()), joinedLength);
-      block.reset(new unsigned char[bytes]);
-      adviseHugePages(block.get(), bytes);
-      orderLines(lines, true, block.get());
-    };
-    const auto join = [&] {
-      joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(block.get()), bytes, buffer);
-    };
-    const auto replace = [&] {
-      beginUndoAction(editor);
-      setTargetStart(editor, 0);
-      setTargetEnd(editor, length);
-      replaceTarget(editor, reinterpret_cast<const char *>(block.get()), joinedLength);
-      endUndoAction(editor);
-    };
-    const std::function<void()> steps[] = {copyOut, split, order, join, replace};
-    const auto timed = static_cast<std::size_t>(phase);
-    for (std::size_t step = 0; step < timed; ++step) steps[step]();
-    // The real run frees the text buffer and the line list before the replacement.
-    if (phase == Phase::replace) {
-      std::string().swap(buffer);
-      std::vector<Line>().swap(lines);
+    PhaseRun run;
+    run.editor = hostHandles.primaryEditor;
+    run.length = document.size();
+    for (Phase before : allPhases) {
+      if (before == phase) break;
+      runPhase(run, before);
     }
     state.ResumeTiming();
-    steps[timed]();
+    runPhase(run, phase);
   }
 }
 
@@ -137,11 +91,6 @@ void benchPhase(benchmark::State &state, DataKind kind, std::size_t count, Phase
 constexpr DataKind commandKinds[] = {DataKind::words, DataKind::logs};
 
 void registerCommandBenchmarks(const std::vector<std::size_t> &counts, RatioReporter &reporter) {
-  const std::pair<const char *, Phase> phases[] = {{"copy-out", Phase::copyOut},
-                                                   {"split", Phase::split},
-                                                   {"order", Phase::order},
-                                                   {"join", Phase::join},
-                                                   {"replace", Phase::replace}};
   const auto commandName = [](DataKind kind, bool undo, std::size_t count) {
     return std::string("command/") + std::string(kindName(kind)) + (undo ? "/undo/" : "/no-undo/") +
            countName(count);
@@ -154,8 +103,9 @@ void registerCommandBenchmarks(const std::vector<std::size_t> &counts, RatioRepo
         sized(benchmark::RegisterBenchmark(name.c_str(), benchCommand, kind, count, undo), count,
               3);
       }
-      for (const auto &[phaseName, phase] : phases) {
-        const std::string name = "phase/" + kindPart + phaseName + "/" + countName(count);
+      for (Phase phase : allPhases) {
+        const std::string name =
+            "phase/" + kindPart + std::string(phaseName(phase)) + "/" + countName(count);
         sized(benchmark::RegisterBenchmark(name.c_str(), benchPhase, kind, count, phase), count, 3);
         reporter.addRatio({name, commandName(kind, false, count), 0});
       }

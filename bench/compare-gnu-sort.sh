@@ -215,39 +215,50 @@ theirs_command() {
   [ "$mode" = fold ] && echo -f || true
 }
 
-# One cell of the table: checks, then R runs of each in alternation; appends a row to $results.
+# One cell of the table for each line count: checks, then R rounds, each running both commands
+# on every count in turn, so that the ratios and the growth come from runs side by side. Appends
+# a row for each count to $results.
 results=$work/results
 : >"$results"
 load_at_start=$(uptime)
 run_cell() {
-  local kind=$1 ending=$2 mode=$3 count=$4 file lf
-  file=$(file_for "$kind" "$count" "$ending")
-  lf=$(lf_file "$kind" "$count")
+  local kind=$1 ending=$2 mode=$3 count file lf same
   local -a ours theirs
   mapfile -t ours < <(ours_command "$mode")
   mapfile -t theirs < <(theirs_command "$mode")
-  echo "$kind $ending $mode $count: checking, then $runs runs of each" >&2
-
-  # The checking runs also warm the page cache for the timed ones.
-  "${ours[@]}" "$file" -o "$work/ours"
-  "${theirs[@]}" "$lf" -o "$work/reference"
-  local same=yes
-  same_bytes "$work/ours" "$work/reference" "$ending" || same=NO
-  rm -f "$work/ours" "$work/reference"
-  "${theirs[@]}" "$file" -o /dev/null
-
-  : >"$work/ours.txt"
-  : >"$work/theirs.txt"
+  local -A agree
+  for count in ${counts//,/ }; do
+    echo "$kind $ending $mode $count: checking" >&2
+    file=$(file_for "$kind" "$count" "$ending")
+    lf=$(lf_file "$kind" "$count")
+    # The checking runs also bring the files into the page cache for the timed ones.
+    "${ours[@]}" "$file" -o "$work/ours"
+    "${theirs[@]}" "$lf" -o "$work/reference"
+    agree[$count]=yes
+    same_bytes "$work/ours" "$work/reference" "$ending" || agree[$count]=NO
+    rm -f "$work/ours" "$work/reference"
+    "${theirs[@]}" "$file" -o /dev/null
+    : >"$work/ours-$count"
+    : >"$work/theirs-$count"
+  done
+  echo "$kind $ending $mode: $runs rounds" >&2
   local run
   for ((run = 1; run <= runs; run++)); do
-    measure "${ours[@]}" "$file" -o /dev/null >>"$work/ours.txt"
-    measure "${theirs[@]}" "$file" -o /dev/null >>"$work/theirs.txt"
+    for count in ${counts//,/ }; do
+      file=$(file_for "$kind" "$count" "$ending")
+      measure "${ours[@]}" "$file" -o /dev/null >>"$work/ours-$count"
+      measure "${theirs[@]}" "$file" -o /dev/null >>"$work/theirs-$count"
+    done
   done
-  printf '%s %s %s %s %s %s %s %s %s %s\n' "$kind" "$ending" "$mode" "$count" \
-    "$(stat -c %s "$file")" \
-    "$(cut -d' ' -f1 "$work/ours.txt" | median)" "$(cut -d' ' -f1 "$work/theirs.txt" | median)" \
-    "$(cut -d' ' -f2 "$work/ours.txt" | largest)" "$(cut -d' ' -f2 "$work/theirs.txt" | largest)" \
-    "$same" >>"$results"
+  for count in ${counts//,/ }; do
+    file=$(file_for "$kind" "$count" "$ending")
+    printf '%s %s %s %s %s %s %s %s %s %s\n' "$kind" "$ending" "$mode" "$count" \
+      "$(stat -c %s "$file")" \
+      "$(cut -d' ' -f1 "$work/ours-$count" | median)" \
+      "$(cut -d' ' -f1 "$work/theirs-$count" | median)" \
+      "$(cut -d' ' -f2 "$work/ours-$count" | largest)" \
+      "$(cut -d' ' -f2 "$work/theirs-$count" | largest)" "${agree[$count]}" >>"$results"
+  done
 }
 
 for count in ${counts//,/ }; do
@@ -256,12 +267,10 @@ for count in ${counts//,/ }; do
     prepare_files "$kind" "$count"
   done
 done
-for count in ${counts//,/ }; do
-  for kind in ${kinds//,/ }; do
-    for ending in ${ends//,/ }; do
-      for mode in ${modes//,/ }; do
-        run_cell "$kind" "$ending" "$mode" "$count"
-      done
+for kind in ${kinds//,/ }; do
+  for ending in ${ends//,/ }; do
+    for mode in ${modes//,/ }; do
+      run_cell "$kind" "$ending" "$mode"
     done
   done
 done
@@ -274,7 +283,7 @@ for kind in ${kinds//,/ }; do
     [ -f "$data/$kind-$count.txt.source" ] && cat "$data/$kind-$count.txt.source"
   done
 done
-echo "medians of $runs runs each, in alternation; peak RSS the largest of the runs"
+echo "medians of $runs runs each, in alternation, every line count in each round; peak RSS the largest of the runs"
 echo
 # Time goal: sortlines at most 0.30 of GNU sort. Memory goal: its peak at most 3.2 times the file
 # plus 16 bytes a line; peaks and the goal are given as multiples of the file's size.
