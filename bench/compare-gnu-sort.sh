@@ -236,28 +236,36 @@ run_cell() {
     "${theirs[@]}" "$lf" -o "$work/reference"
     agree[$count]=yes
     same_bytes "$work/ours" "$work/reference" "$ending" || agree[$count]=NO
-    rm -f "$work/ours" "$work/reference"
+    # The floor: the same run on the file already in order, which needs no ordering.
+    mv "$work/ours" "$work/in-order-$count"
+    rm -f "$work/reference"
     "${theirs[@]}" "$file" -o /dev/null
     : >"$work/ours-$count"
     : >"$work/theirs-$count"
+    : >"$work/floor-$count"
   done
   echo "$kind $ending $mode: $runs rounds" >&2
   local run
   for ((run = 1; run <= runs; run++)); do
     for count in ${counts//,/ }; do
       file=$(file_for "$kind" "$count" "$ending")
+      # The floor between the two, so that sortlines still follows GNU sort and GNU sort a run of
+      # sortlines: on this kind of machine a run is faster when the one before freed more memory.
       measure "${ours[@]}" "$file" -o /dev/null >>"$work/ours-$count"
+      measure "${ours[@]}" "$work/in-order-$count" -o /dev/null >>"$work/floor-$count"
       measure "${theirs[@]}" "$file" -o /dev/null >>"$work/theirs-$count"
     done
   done
   for count in ${counts//,/ }; do
     file=$(file_for "$kind" "$count" "$ending")
-    printf '%s %s %s %s %s %s %s %s %s %s\n' "$kind" "$ending" "$mode" "$count" \
+    printf '%s %s %s %s %s %s %s %s %s %s %s\n' "$kind" "$ending" "$mode" "$count" \
       "$(stat -c %s "$file")" \
       "$(cut -d' ' -f1 "$work/ours-$count" | median)" \
       "$(cut -d' ' -f1 "$work/theirs-$count" | median)" \
       "$(cut -d' ' -f2 "$work/ours-$count" | largest)" \
-      "$(cut -d' ' -f2 "$work/theirs-$count" | largest)" "${agree[$count]}" >>"$results"
+      "$(cut -d' ' -f2 "$work/theirs-$count" | largest)" "${agree[$count]}" \
+      "$(cut -d' ' -f1 "$work/floor-$count" | median)" >>"$results"
+    rm -f "$work/in-order-$count"
   done
 }
 
@@ -286,20 +294,21 @@ done
 echo "medians of $runs runs each, in alternation, every line count in each round; peak RSS the largest of the runs"
 echo
 # Time goal: sortlines at most 0.30 of GNU sort. Memory goal: its peak at most 3.2 times the file
-# plus 16 bytes a line; peaks and the goal are given as multiples of the file's size.
+# plus 16 bytes a line; peaks and the goal are given as multiples of the file's size. The floor is
+# sortlines on the file already in order, against GNU sort on the file itself.
 awk '
   function verdict(ok) { return ok ? "met" : "NOT MET" }
   BEGIN {
-    printf "%-10s %-4s %-4s %8s %6s | %9s %9s %6s %-7s %-4s | %6s %6s %-7s %6s\n", "kind", "ends",
-      "mode", "lines", "MB", "sortlines", "GNU sort", "ratio", "<=0.30", "same", "peak", "goal",
-      "<=goal", "GNU"
+    printf "%-10s %-4s %-4s %8s %6s | %9s %9s %6s %-7s %6s %-4s | %6s %6s %-7s %6s\n", "kind",
+      "ends", "mode", "lines", "MB", "sortlines", "GNU sort", "ratio", "<=0.30", "floor", "same",
+      "peak", "goal", "<=goal", "GNU"
   }
   {
     lines = $4; bytes = $5; ratio = $6 / $7
     peak = $8 * 1024 / bytes; goal = 3.2 + 16 * lines / bytes
-    printf "%-10s %-4s %-4s %8d %6.1f | %8.3fs %8.3fs %6.3f %-7s %-4s | %6.2f %6.2f %-7s %6.2f\n",
-      $1, $2, $3, lines, bytes / 1e6, $6, $7, ratio, verdict(ratio <= 0.30), $10, peak, goal,
-      verdict(peak <= goal), $9 * 1024 / bytes
+    printf "%-10s %-4s %-4s %8d %6.1f | %8.3fs %8.3fs %6.3f %-7s %6.3f %-4s | %6.2f %6.2f %-7s %6.2f\n",
+      $1, $2, $3, lines, bytes / 1e6, $6, $7, ratio, verdict(ratio <= 0.30), $11 / $7, $10, peak,
+      goal, verdict(peak <= goal), $9 * 1024 / bytes
   }' "$results"
 
 # Growth: each count against the count before it in the list, for each cell.
