@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times sortlines against GNU sort on four kinds of text, in both case modes and with LF and CR LF
-# line ends: the two in alternation, each run's peak resident memory, and a check that both give
-# the same bytes. Prints one table, the growth between line counts, and, if asked, what writing
-# the result to a file costs.
+# line ends: the two in alternation, each run's peak resident memory, a check that both give the
+# same bytes, and sortlines on the file already in order as a floor. Prints one table, the growth
+# between line counts, and, if asked, what writing the result to a file costs. Exits 1 if the
+# outputs differ anywhere. bench/README.md explains the columns.
 #
 #   bench/compare-gnu-sort.sh [--kinds K,...] [--modes M,...] [--ends E,...] [--lines N,...]
 #                             [--runs R] [--output-cost] [--data DIR]
@@ -12,11 +13,12 @@
 # bytes, timestamps shuffled), text (real text gathered from this machine's files), duplicates
 # (300 distinct lines repeated). Modes (default both): fold, `sortlines` against `sort -s -f`;
 # case, `sortlines --case-sensitive` against `sort -s`. Ends (default both): lf, crlf. Lines
-# (default 1000000): several counts add a growth table. R runs of each command (default 5).
-# Every command runs as `... FILE -o /dev/null`, GNU sort as `LC_ALL=C sort` with its default
-# threads. The files are generated with a fixed seed into DIR (default build/linux/bench-data)
-# and kept there for the next run. Builds what it needs in build/linux first. Nothing is timed in
-# CI.
+# (default 1000000): several counts add a growth table. R rounds (default 5), each running every
+# command once on every count. Every command runs as `... FILE -o /dev/null`, GNU sort as
+# `LC_ALL=C sort` with its default threads. The files are generated with a fixed seed into DIR
+# (default build/linux/bench-data) and kept there for the next run. Builds what it needs in
+# build/linux first. --self-test only shows that the byte check catches wrong output. Nothing is
+# timed in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -42,6 +42,11 @@ void *systemAllocate(std::size_t bytes) {
   return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 void systemFree(void *block, std::size_t) { VirtualFree(block, 0, MEM_RELEASE); }
+// Makes the pages resident before the first write; Windows asks for a working set that holds them.
+bool lockPages(void *block, std::size_t bytes) {
+  SetProcessWorkingSetSize(GetCurrentProcess(), 2 * bytes, 3 * bytes);
+  return VirtualLock(block, bytes);
+}
 void forbidHugePages() {}
 void quietStandIn() {}
 } // namespace
@@ -60,6 +65,7 @@ void *systemAllocate(std::size_t bytes) {
   return block == MAP_FAILED ? nullptr : block;
 }
 void systemFree(void *block, std::size_t bytes) { munmap(block, bytes); }
+bool lockPages(void *block, std::size_t bytes) { return mlock(block, bytes) == 0; }
 // Inherited by nothing here; madvise(MADV_HUGEPAGE) has no effect after it.
 void forbidHugePages() { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
 // The stand-in records every call for the tests; a timed run has no use for that.
@@ -92,36 +98,43 @@ double timed(Step step) {
 // Keeps the compiler from dropping work whose result nothing reads.
 volatile std::uint64_t sink;
 
-// Fresh memory: asked for, written once whole, given back; then the same block written a second
-// time, when its pages exist. The difference is what first touching costs.
-void timeMemory() {
-  constexpr std::size_t bytes = std::size_t{256} << 20;
-  {
-    unsigned char *block = nullptr;
-    report("new+touch-256M", timed([&] {
-             block = new unsigned char[bytes];
-             std::memset(block, 1, bytes);
-           }));
-    report("touch-again-256M", timed([&] { std::memset(block, 2, bytes); }));
-    sink = block[bytes / 2];
-    report("delete-256M", timed([&] { delete[] block; }));
-  }
-  report("system+touch-256M", timed([&] {
-           auto *block = static_cast<unsigned char *>(systemAllocate(bytes));
-           if (!block) return;
-           std::memset(block, 1, bytes);
-           sink = block[bytes / 3];
-           systemFree(block, bytes);
-         }));
-  report("huge+touch-256M", timed([&] {
-           auto *block = static_cast<unsigned char *>(systemAllocate(bytes));
-           if (!block) return;
-           adviseHugePages(block, bytes);
-           std::memset(block, 1, bytes);
-           sink = block[bytes / 3];
-           systemFree(block, bytes);
-         }));
+// Memory from the system, prepared by `prepare` (false: left out) and written whole, given back.
+template <class Prepare>
+void timeSystemMemory(const char *name, std::size_t bytes, Prepare prepare) {
+  bool prepared = false;
+  const double milliseconds = timed([&] {
+    auto *block = static_cast<unsigned char *>(systemAllocate(bytes));
+    if (!block) return;
+    prepared = prepare(block, bytes);
+    if (prepared) std::memset(block, 1, bytes);
+    sink = block[bytes / 3];
+    systemFree(block, bytes);
+  });
+  if (prepared) report(name, milliseconds);
+}
 
+// Fresh memory: asked for, written once whole, given back; the block from new[] also written a
+// second time, when its pages exist. The difference is what first touching costs.
+void timeFreshMemory() {
+  constexpr std::size_t bytes = std::size_t{256} << 20;
+  unsigned char *block = nullptr;
+  report("new+touch-256M", timed([&] {
+           block = new unsigned char[bytes];
+           std::memset(block, 1, bytes);
+         }));
+  report("touch-again-256M", timed([&] { std::memset(block, 2, bytes); }));
+  sink = block[bytes / 2];
+  report("delete-256M", timed([&] { delete[] block; }));
+  timeSystemMemory("system+touch-256M", bytes, [](void *, std::size_t) { return true; });
+  // Left out where the system will not lock that much.
+  timeSystemMemory("locked+touch-256M", bytes, lockPages);
+  timeSystemMemory("huge+touch-256M", bytes, [](void *start, std::size_t length) {
+    adviseHugePages(start, length);
+    return true;
+  });
+}
+
+void timeRuntimeCalls() {
   // The C runtime's functions as the module calls them: a million short calls each.
   constexpr std::size_t calls = 1'000'000;
   constexpr std::size_t lineBytes = 100;
@@ -195,7 +208,10 @@ int run(const Options &options) {
     }
   }
   sink = control.text().empty() ? 0 : static_cast<unsigned char>(control.text()[length / 2]);
-  if (options.memory) timeMemory();
+  if (options.memory) {
+    timeFreshMemory();
+    timeRuntimeCalls();
+  }
   return 0;
 }
 
