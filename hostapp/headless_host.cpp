@@ -13,20 +13,23 @@ constexpr UINT readyNotification = 1;
 
 } // namespace
 
-HeadlessHost::HeadlessHost()
-    : mainWindow_(createHostWindow(state_)), primaryWindow_(createEditWindow(primary_)),
-      secondaryWindow_(createEditWindow(secondary_)) {}
+PluginHost::PluginHost() : mainWindow_(createHostWindow(state_)) {}
 
-HeadlessHost::~HeadlessHost() {
+PluginHost::~PluginHost() {
   unloadPluginLibrary(library_);
   if (menuBar_) {
     SetMenu(mainWindow_, nullptr);
     DestroyMenu(menuBar_);
   }
-  for (HWND window : {secondaryWindow_, primaryWindow_, mainWindow_}) DestroyWindow(window);
+  DestroyWindow(mainWindow_);
 }
 
-bool HeadlessHost::loadModule(const std::string &path, std::string &error) {
+void PluginHost::setViews(HWND primary, HWND secondary) {
+  primaryWindow_ = primary;
+  secondaryWindow_ = secondary;
+}
+
+bool PluginHost::loadModule(const std::string &path, std::string &error) {
   std::optional<PluginLibrary> loaded = loadPluginLibrary(path, error);
   if (!loaded) return false;
   library_ = *loaded;
@@ -46,37 +49,39 @@ bool HeadlessHost::loadModule(const std::string &path, std::string &error) {
 
 // As the host editor does: a "Plugins" menu in the menu bar holding a submenu named after the
 // module, with an item per entry, a fresh identifier each, checked where the entry says so.
-void HeadlessHost::buildMenu() {
+void PluginHost::buildMenu() {
   menuBar_ = CreateMenu();
   HMENU plugins = CreatePopupMenu();
   pluginMenu_ = CreatePopupMenu();
   for (int i = 0; i < commandCount_; ++i) {
     CommandItem &entry = table_[i];
-    entry.commandId = static_cast<std::int32_t>(firstCommandId + i);
+    entry.commandId = static_cast<std::int32_t>(commandIdOf(i));
     const UINT flags = MF_STRING | (entry.initiallyChecked ? MF_CHECKED : MF_UNCHECKED);
     AppendMenuA(pluginMenu_, flags, static_cast<UINT>(entry.commandId), entry.itemName);
   }
   AppendMenuA(plugins, MF_POPUP, reinterpret_cast<ULONG_PTR>(pluginMenu_), moduleName_.c_str());
   AppendMenuA(menuBar_, MF_POPUP, reinterpret_cast<ULONG_PTR>(plugins), "Plugins");
   SetMenu(mainWindow_, menuBar_);
+  state_.commands = table_;
+  state_.commandCount = commandCount_;
 }
 
-void HeadlessHost::notify() {
+void PluginHost::notify() {
   Notification notification{mainWindow_, readyNotification};
   library_.beNotified(&notification);
 }
 
-bool HeadlessHost::pick(std::string_view caption) {
+bool PluginHost::pick(std::string_view caption) {
   for (int i = 0; i < commandCount_; ++i) {
     const CommandItem &entry = table_[i];
     if (std::string_view(entry.itemName) != caption) continue;
-    if (entry.command) entry.command();
+    SendMessageA(mainWindow_, WM_COMMAND, static_cast<WPARAM>(entry.commandId), 0);
     return true;
   }
   return false;
 }
 
-std::vector<MenuItemView> HeadlessHost::menuItems() const {
+std::vector<MenuItemView> PluginHost::menuItems() const {
   std::vector<MenuItemView> items;
   const int count = GetMenuItemCount(pluginMenu_);
   for (int position = 0; position < count; ++position) {
@@ -91,4 +96,10 @@ std::vector<MenuItemView> HeadlessHost::menuItems() const {
     items.push_back({separator ? "" : caption, (info.fState & MFS_CHECKED) != 0, separator});
   }
   return items;
+}
+
+HeadlessHost::HeadlessHost() { setViews(createEditWindow(primary_), createEditWindow(secondary_)); }
+
+HeadlessHost::~HeadlessHost() {
+  for (HWND window : {secondaryWindow(), primaryWindow()}) DestroyWindow(window);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ const char *const captions[] = {
     "Ascending", "Descending",          "Use Case-sensitivity",
     "-",         "Compare entire line", "Compare from selection column"};
 
-UINT idOf(int entry) { return HeadlessHost::firstCommandId + static_cast<UINT>(entry); }
+UINT idOf(int entry) { return HeadlessHost::commandIdOf(entry); }
 
 // A host that has loaded the library and built its menu, with the call record cleared.
 struct LoadedHost : HeadlessHost {
@@ -78,6 +79,36 @@ TEST(PluginLibrary, ShowsItsMenuWithTheInitialCheckMarks) {
     EXPECT_EQ(items[i].caption, captions[i]);
     EXPECT_EQ(items[i].checked, i == 4) << captions[i];
     EXPECT_FALSE(items[i].separator) << captions[i];
+  }
+}
+
+// The host runs a command only for a WM_COMMAND from its menu (lParam 0) with an identifier it gave
+// an item: a control's notification or an unknown identifier runs nothing.
+TEST(PluginLibrary, TheHostRunsTheCommandOfThePickedIdentifier) {
+  struct Message {
+    const char *name;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool runs;
+  };
+  const Message messages[] = {
+      {"the case item's identifier", idOf(2), 0, true},
+      {"the identifier in the low word, a notification code above", idOf(2) | (1u << 16), 0, true},
+      {"from a control, with the same identifier", idOf(2), 0x40, false},
+      {"the identifier one above", idOf(2) + 1, 0, false},
+      {"the entry's position", 2, 0, false},
+  };
+  for (const Message &m : messages) {
+    LoadedHost host;
+    SendMessageA(host.mainWindow(), WM_COMMAND, m.wParam, m.lParam);
+    EXPECT_EQ(host.menuItems()[2].checked, m.runs) << m.name;
+  }
+  // Neither from 0 nor consecutive, so a module that assumed either would address the wrong item.
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NE(idOf(i), static_cast<UINT>(i));
+    if (i > 0) {
+      EXPECT_NE(idOf(i), idOf(i - 1) + 1);
+    }
   }
 }
 
@@ -238,8 +269,12 @@ TEST(PluginLibrary, ASecondSetInfoReplacesAllThreeHandles) {
   EXPECT_EQ(host.primary().text(), "d\nc\n");
   standinClearCalls();
   host.pick("Use Case-sensitivity");
-  ASSERT_FALSE(standinCalls().empty());
-  EXPECT_EQ(standinCalls().front().window, other.mainWindow());
+  // The pick's WM_COMMAND goes to the host's own window; the module's menu call to the new one.
+  const auto menuCall =
+      std::find_if(standinCalls().begin(), standinCalls().end(),
+                   [](const StandinCall &call) { return call.kind == StandinCallKind::getMenu; });
+  ASSERT_NE(menuCall, standinCalls().end());
+  EXPECT_EQ(menuCall->window, other.mainWindow());
   standinClearCalls();
   host.notify();
   EXPECT_TRUE(standinCalls().empty()) << "the separator fix-up does not run again";

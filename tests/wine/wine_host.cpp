@@ -8,7 +8,7 @@ LoadedHost::LoadedHost() {
   EXPECT_TRUE(loadModule(pluginPath(), error)) << pluginPath() << ": " << error;
 }
 
-UINT idOf(int entry) { return HeadlessHost::firstCommandId + static_cast<UINT>(entry); }
+UINT idOf(int entry) { return HeadlessHost::commandIdOf(entry); }
 
 UINT menuState(HWND mainWindow, int entry) {
   return GetMenuState(GetMenu(mainWindow), idOf(entry), MF_BYCOMMAND);
