@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs the real Sort.dll in Windows processes under Wine, 64-bit and 32-bit: the test program of
-# tests/wine/ loads it beside itself and checks its menu, its options, its sorts and, on 32-bit,
-# its calling convention. Fails when a check fails or a program cannot run. A machine that cannot
-# run 32-bit Windows programs gets the 64-bit part only, and the run says so on the summary line.
+# tests/wine/ loads it beside itself, gives it two real Scintilla windows (Scintilla.dll, which the
+# Windows builds make from Debian's source package) as the host's views, and checks its menu, its
+# options, its sorts and, on 32-bit, its calling convention; it also holds our in-memory edit
+# control to Win32 Scintilla. Fails when a check fails or a program cannot run. A machine that
+# cannot run 32-bit Windows programs gets the 64-bit part only, and the run says so on the summary
+# line.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/wine-env.sh
@@ -17,6 +20,8 @@ echo "wine: set up in $((SECONDS - started)) s; $wine32_status"
 for preset in windows-x64 windows-x86; do
   cmake --preset "$preset" -DSORT_WERROR=ON >/dev/null &&
     cmake --build --preset "$preset" || { note "FAILED: the $preset build"; exit 1; }
+  [ -f "build/$preset/Scintilla.dll" ] ||
+    { note "FAILED: the $preset build made no Scintilla.dll for the tests"; exit 1; }
 done
 
 start_display || { note "FAILED: no X server for Wine's windows"; exit 1; }
