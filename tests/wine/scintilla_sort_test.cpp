@@ -144,8 +144,8 @@ std::string describe(const SortRun &run, std::int32_t view, const Options &optio
          std::to_string(run.tabWidth);
 }
 
-// Positions of one kind in the document: inside a UTF-8 character (before a trail byte that
-// follows a lead or another trail byte), and between a CR and the LF behind it.
+// Positions of one kind in the document: inside a UTF-8 character (between a lead byte and the
+// trail byte behind it), and between a CR and the LF behind it.
 std::vector<std::ptrdiff_t> insideCharacters(const std::string &text) {
   std::vector<std::ptrdiff_t> found;
   for (std::size_t i = 1; i < text.size(); ++i)
