@@ -259,18 +259,38 @@ private:
     return shared;
   }
 
-  bool before(const Record &record, const Record &other, std::size_t depth) const {
-    if (record.key != other.key) return record.key < other.key;
-    if (endsWithin(record.key)) return false;
-    return lessFrom<Fold>(text_.line(record), text_.line(other), column_, depth + 8);
-  }
-
-  void insertionSort(Record *records, std::size_t count, std::size_t depth) const {
+  static void insertionSortByKey(Record *records, std::size_t count) {
     for (std::size_t i = 1; i < count; ++i) {
       const Record record = records[i];
       std::size_t j = i;
-      for (; j > 0 && before(record, records[j - 1], depth); --j) records[j] = records[j - 1];
+      for (; j > 0 && record.key < records[j - 1].key; --j) records[j] = records[j - 1];
       records[j] = record;
+    }
+  }
+
+  // Sorts a small group by its keys, then every run of equal keys by the next eight bytes, loaded
+  // once a line. Comparing the lines themselves would read two texts far apart in memory at every
+  // step; groups whose keys all agree, as lines that share a timestamp do, cost one read a line.
+  void insertionSort(Record *records, std::size_t count, std::size_t depth) const {
+    for (bool agreedBefore = false;; agreedBefore = true) {
+      insertionSortByKey(records, count);
+      std::size_t begin = 0;
+      while (begin < count) {
+        std::size_t end = begin + 1;
+        while (end < count && records[end].key == records[begin].key) ++end;
+        // Keys of ended parts that agree belong to equal lines, in document order already.
+        if (end - begin == count && !endsWithin(records[begin].key)) break;
+        if (end - begin > 1 && !endsWithin(records[begin].key)) {
+          loadKeys(records + begin, end - begin, depth + 8);
+          insertionSort(records + begin, end - begin, depth + 8);
+        }
+        begin = end;
+      }
+      if (begin == count) return;
+      // The whole group agrees. Lines that agree twice in a row may share much more, which one
+      // pass finds, as for a large group; once is common (a timestamp) and not worth that pass.
+      depth = agreedBefore ? groupPrefix(records, count, depth + 8) : depth + 8;
+      loadKeys(records, count, depth);
     }
   }
 
