@@ -70,7 +70,7 @@ SortedText sortedText(HWND editor, Range range, Position selectionLow, bool asce
   const std::size_t bytes = std::max({orderingBytes(lines.size()), length, std::size_t{1}});
   SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), length};
   adviseHugePages(sorted.block.get(), bytes);
-  orderLines(lines, ascending, sorted.block.get());
+  orderLines(lines, ascending, {sorted.block.get(), bytes});
   joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(sorted.block.get()), bytes,
                 buffer);
   return sorted;
