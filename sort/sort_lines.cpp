@@ -13,8 +13,8 @@
 namespace {
 
 // A careless control may answer INT32_MAX for a line. Adding one in int32_t would overflow, which
-// C++ leaves undefined; through uint32_t it wraps to a negative position, which the range check
-// of sortLines then refuses.
+// C++ leaves undefined; through uint32_t it wraps to a negative line, which the control answers as
+// it answers any line it does not have.
 Position lineAfter(Position line) {
   return static_cast<Position>(static_cast<std::uint32_t>(line) + 1u);
 }
