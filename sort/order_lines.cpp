@@ -58,30 +58,15 @@ std::size_t orderingBytes(std::size_t count) { return radixOrderBytes(count); }
 
 namespace {
 
-// Sorted lists, and lists of equal lines, need neither working memory nor a sort.
-bool sortedAlready(const std::vector<Line> &lines) {
-  return inOrderAlready(lines, sortOptions.compareColumn, !sortOptions.caseSensitive);
+// Sorted lists, and lists of equal lines, need neither working memory nor a sort: the stable
+// order is the list itself.
+bool orderedAlready(std::vector<Line> &lines, bool ascending) {
+  if (!inOrderAlready(lines, sortOptions.compareColumn, !sortOptions.caseSensitive)) return false;
+  if (!ascending) std::reverse(lines.begin(), lines.end());
+  return true;
 }
 
-} // namespace
-
-void orderLines(std::vector<Line> &lines, bool ascending) {
-  if (lines.size() < 2) return;
-  if (sortedAlready(lines)) {
-    if (!ascending) std::reverse(lines.begin(), lines.end());
-    return;
-  }
-  const std::size_t bytes = orderingBytes(lines.size());
-  const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
-  adviseHugePages(scratch.get(), bytes);
-  orderLines(lines, ascending, scratch.get());
-}
-
-void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch) {
-  if (sortedAlready(lines)) {
-    if (!ascending) std::reverse(lines.begin(), lines.end());
-    return;
-  }
+void orderOutOfOrder(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
   // The predicates define the order; the radix sort reaches the same one far faster.
   if (lines.size() <= UINT32_MAX && orderByRadix(lines, sortOptions.compareColumn,
                                                  !sortOptions.caseSensitive, ascending, scratch))
@@ -92,4 +77,19 @@ void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch
     std::stable_sort(lines.begin(), lines.end(), lessIgnoringCase);
   // Reversing the result, not the predicate, is what puts equal lines in reverse order.
   if (!ascending) std::reverse(lines.begin(), lines.end());
+}
+
+} // namespace
+
+void orderLines(std::vector<Line> &lines, bool ascending) {
+  if (orderedAlready(lines, ascending)) return;
+  const std::size_t bytes = orderingBytes(lines.size());
+  const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
+  adviseHugePages(scratch.get(), bytes);
+  orderOutOfOrder(lines, ascending, {scratch.get(), bytes});
+}
+
+void orderLines(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
+  if (orderedAlready(lines, ascending)) return;
+  orderOutOfOrder(lines, ascending, scratch);
 }
