@@ -25,8 +25,13 @@ public:
 
   // Loads the module and introduces the host: setInfo with the three windows, getName,
   // getFuncsArray, then a plug-in menu built from the table, a command identifier written into
-  // every entry. False, with `error` saying why, when the module cannot be used.
+  // every entry. False, with `error` saying why, when the module cannot be used or the host
+  // itself could not be made (then `failure()` says the same).
   bool loadModule(const std::string &path, std::string &error);
+  // The first piece of the host itself (a window, an edit control, the menu) that could not be
+  // made; empty while the host is whole. A host without its windows would let a module run
+  // against nothing.
+  const std::string &failure() const { return failure_; }
   // A host notification; the module reads none of it.
   void notify();
   // Runs the command of the first item with this caption, as a user's pick does; false if there
@@ -50,7 +55,8 @@ public:
   static constexpr UINT firstCommandId = 22000;
 
 private:
-  void buildMenu();
+  bool buildMenu();
+  bool fail(std::string what);
 
   HostWindowState state_;
   MemoryEditControl primary_;
@@ -64,4 +70,5 @@ private:
   std::string moduleName_;
   CommandItem *table_ = nullptr;
   int commandCount_ = 0;
+  std::string failure_;
 };
