@@ -84,8 +84,29 @@ check_sortlines() {
   results+=("$width sortlines.exe passed")
 }
 
+# Without a display the host cannot make its windows. That is an error that names the window,
+# never the input written back unsorted with exit status 0.
+check_sortlines_without_display() {
+  local width=$1 loader=$2 program=$3 said code
+  said=$(env -u DISPLAY "$loader" "$program" "$sample/crlf.txt" 2>&1 >"$sample/no-display.out")
+  code=$?
+  said=$(sed 's/\r$//' <<<"$said")
+  local expected="sortlines: cannot set up the host: the host's main window could not be made"
+  if [ "$code" -ne 1 ] || [ "$said" != "$expected" ] || [ -s "$sample/no-display.out" ]; then
+    echo "wine: $width sortlines.exe without a display: exit code $code, said '$said'," \
+      "wrote $(wc -c <"$sample/no-display.out") bytes; expected exit code 1, '$expected'" \
+      "and nothing written" >&2
+    results+=("$width sortlines.exe without a display FAILED")
+    failed=1
+    return
+  fi
+  echo "wine: $width sortlines.exe without a display fails as it should: $said"
+  results+=("$width sortlines.exe without a display passed")
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
 check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
+check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe
   check_sortlines 32-bit "$wine32" build/windows-x86/sortlines.exe
