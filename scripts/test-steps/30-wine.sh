@@ -9,6 +9,8 @@ source scripts/wine-env.sh
 
 note() { [ -n "${TEST_STEP_NOTE:-}" ] && echo "$*" >>"$TEST_STEP_NOTE"; echo "wine: $*"; }
 
+scripts/install-deps.sh scripts/packages/build.txt scripts/packages/windows.txt ||
+  { note "FAILED: could not install the build packages"; exit 1; }
 started=$SECONDS
 wine32_status=$(scripts/setup-wine.sh | tail -1)
 echo "wine: set up in $((SECONDS - started)) s; $wine32_status"
@@ -60,6 +62,7 @@ run_tests() {
 sample=$(mktemp -d)
 trap 'stop_display; rm -rf "$sample"' EXIT
 printf 'b\r\nc\0x\r\na\r\n' >"$sample/crlf.txt"
+[ -f build/linux/build.ninja ] || cmake --preset linux -DSORT_WERROR=ON >/dev/null
 cmake --build --preset linux --target sortlines >/dev/null
 check_sortlines() {
   local width=$1 loader=$2 program=$3 arguments
