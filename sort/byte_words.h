@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "sort/code_paths.h"
+
+#if defined(SORT_SSE2_BLOCKS)
 #include <emmintrin.h>
 #endif
 
@@ -45,7 +47,7 @@ constexpr std::size_t blockSize = 16;
 
 // Bit i set where bytes[i] equals `byte`, for the 16 bytes at `bytes`.
 inline std::uint32_t blockMatches(const char *bytes, char byte) {
-#if defined(__SSE2__)
+#if defined(SORT_SSE2_BLOCKS)
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
   return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(byte))));
 #else
@@ -57,6 +59,9 @@ inline std::uint32_t blockMatches(const char *bytes, char byte) {
 #endif
 }
 
+// How many blocks a byte-wide counter can take, one match each, before it would wrap.
+constexpr std::size_t laneBlocks = 255;
+
 // How many of the `size` bytes at `bytes` equal `a` and how many equal `b`, in one pass.
 struct PairCount {
   std::size_t a = 0;
@@ -66,12 +71,12 @@ struct PairCount {
 inline PairCount countBoth(const char *bytes, std::size_t size, char a, char b) {
   PairCount found;
   std::size_t i = 0;
-#if defined(__SSE2__)
+#if defined(SORT_SSE2_BLOCKS)
   const __m128i aBytes = _mm_set1_epi8(a);
   const __m128i bBytes = _mm_set1_epi8(b);
   const __m128i zero = _mm_setzero_si128();
   // Each byte lane counts up to 255 matches before the lanes are summed.
-  constexpr std::size_t laneLimit = 255 * blockSize;
+  constexpr std::size_t laneLimit = laneBlocks * blockSize;
   while (i + blockSize <= size) {
     const std::size_t stop = std::min(size - blockSize + 1, i + laneLimit);
     __m128i aLanes = zero;

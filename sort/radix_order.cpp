@@ -1,6 +1,7 @@
 // The stable most-significant-byte-first radix sort behind orderLines.
 #include "sort/radix_order.h"
 
+#include "sort/code_paths.h"
 #include "sort/lcp_merge_sort.h"
 #include "sort/line_keys.h"
 
@@ -12,19 +13,11 @@ namespace {
 
 using namespace linekeys;
 
-// From this many lines on, the first pass sorts on the first two key bytes at once, counted
-// while the records are made: a pass fewer over memory that the cache does not hold.
-constexpr std::size_t wideLimit = std::size_t{1} << 17;
+using radixlimits::insertionLimit;
+using radixlimits::pairLimit;
+using radixlimits::poorPassLimit;
+using radixlimits::wideLimit;
 constexpr std::size_t pairCount = std::size_t{1} << 16;
-
-// Up to this many lines a group stays in the cache and is sorted on two bytes at once (sortPairs).
-constexpr std::size_t pairLimit = 1024;
-
-// Below this a group is cheaper to finish by insertion than by another counting pass.
-constexpr std::size_t insertionLimit = 32;
-// After this many passes in a row that each leave nearly the whole group in one bucket (nested
-// prefixes peel off a few lines a byte), merging costs less than more passes.
-constexpr int poorPassLimit = 4;
 
 // Sorts groups of records by their keys. A group lives in one of two parallel arrays ("home", where
 // the result must end up, and scratch), and every counting pass moves it to the other one. Every
@@ -342,9 +335,8 @@ bool sortRecords(const std::vector<Line> &lines, Record *records, Record *scratc
   return true;
 }
 
-// Where the other half of the records goes while they are sorted: the list's own storage, whose
-// views the records stand for meanwhile, where a view is as large as a record.
-constexpr bool recordsFitTheList = sizeof(Line) >= sizeof(Record);
+// The list's own storage can hold the other half of the records only where a view is as large.
+static_assert(!recordsInTheLineList || sizeof(Line) >= sizeof(Record));
 
 template <bool Fold>
 bool inOrder(const std::vector<Line> &lines, std::size_t column) {
@@ -360,7 +352,7 @@ bool inOrderAlready(const std::vector<Line> &lines, std::size_t column, bool fol
 }
 
 std::size_t radixOrderBytes(std::size_t count) {
-  const std::size_t records = (recordsFitTheList ? 1 : 2) * sizeof(Record) * count;
+  const std::size_t records = (recordsInTheLineList ? 1 : 2) * sizeof(Record) * count;
   return records + (count >= wideLimit ? pairCount * sizeof(std::uint32_t) : 0);
 }
 
@@ -371,7 +363,7 @@ bool orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, b
   auto *records = reinterpret_cast<Record *>(scratch);
   // Both kinds are plain bytes to copy; no view of the list is read again once its record is
   // made, and each is written back from the records at the end.
-  Record *other = recordsFitTheList ? reinterpret_cast<Record *>(lines.data()) : records + count;
+  Record *other = recordsInTheLineList ? reinterpret_cast<Record *>(lines.data()) : records + count;
   auto *counts = count >= wideLimit
                      ? reinterpret_cast<std::uint32_t *>(scratch + radixOrderBytes(count) -
                                                          pairCount * sizeof(std::uint32_t))

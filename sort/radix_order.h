@@ -7,6 +7,20 @@
 #include <cstddef>
 #include <vector>
 
+// The sizes at which the ordering changes its way of working; the tests put cases on both sides.
+namespace radixlimits {
+// From this many lines on, the first pass sorts on the first two key bytes at once, counted
+// while the records are made: a pass fewer over memory that the cache does not hold.
+inline constexpr std::size_t wideLimit = std::size_t{1} << 17;
+// Up to this many lines a group stays in the cache and is sorted on two bytes at once.
+inline constexpr std::size_t pairLimit = 1024;
+// Up to this many lines a group is cheaper to finish by insertion than by another counting pass.
+inline constexpr std::size_t insertionLimit = 32;
+// After this many passes in a row that each leave nearly the whole group in one bucket (nested
+// prefixes peel off a few lines a byte), merging costs less than more passes.
+inline constexpr int poorPassLimit = 4;
+} // namespace radixlimits
+
 // Whether no line sorts before the one above it, so that the stable order is the list itself; a
 // pass that stops at the first line out of order.
 bool inOrderAlready(const std::vector<Line> &lines, std::size_t column, bool foldCase);

@@ -1,7 +1,8 @@
-// Splitting and joining, which read the text eight bytes and more at a time, against plain
-// byte-by-byte references: every line length around those widths, every delimiter and
+// Counting, splitting and joining, which read the text eight bytes and more at a time, against
+// plain byte-by-byte references: every line length around those widths, every delimiter and
 // terminator. Text and lines sit in allocations of their exact size, so AddressSanitizer sees any
 // read or write past them.
+#include "sort/byte_words.h"
 #include "sort/line_endings.h"
 #include "tests/visible_bytes.h"
 
@@ -79,13 +80,38 @@ TEST(LineEndings, SplitsAsTheByteByByteReference) {
   }
 }
 
+// The count runs 16 bytes at a time in byte-wide counters that are summed before they can wrap:
+// texts where every block, or every 16th byte, is a line end, on both sides of that many blocks.
+TEST(LineEndings, CountsLineEndsAcrossEveryCounterLimit) {
+  for (std::size_t blocks : {bytewords::laneBlocks - 1, bytewords::laneBlocks,
+                             bytewords::laneBlocks + 1, 2 * bytewords::laneBlocks + 1}) {
+    for (std::size_t extra : {0, 1, 15}) {
+      const std::size_t size = blocks * bytewords::blockSize + extra;
+      std::string dense(size, '\n');
+      std::string sparse(size, 'x');
+      for (std::size_t i = 3; i < size; i += bytewords::blockSize) sparse[i] = '\r';
+      const auto count = [](const std::string &text, char byte) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), byte));
+      };
+      const LineEnding denseEnding = detectLineEnding(dense);
+      EXPECT_EQ(denseEnding.delimiter, '\n') << size << " LFs";
+      EXPECT_EQ(denseEnding.terminator, "\n") << size << " LFs";
+      EXPECT_EQ(denseEnding.delimiters, size) << size << " LFs";
+      const LineEnding sparseEnding = detectLineEnding(sparse);
+      EXPECT_EQ(sparseEnding.delimiter, '\r') << size << " bytes, a CR in every block";
+      EXPECT_EQ(sparseEnding.delimiters, count(sparse, '\r'))
+          << size << " bytes, a CR in every block";
+    }
+  }
+}
+
 TEST(LineEndings, JoinsAsTheByteByByteReference) {
   for (std::string terminator : {"", "\n", "\r", "\r\n"}) {
     std::vector<std::unique_ptr<char[]>> storage;
     std::vector<Line> lines;
     std::string expected;
     // Every length across the copy's widths, each line in an allocation of its own size.
-    for (std::size_t length = 0; length <= 70; ++length) {
+    for (std::size_t length = 0; length <= 200; ++length) {
       storage.emplace_back(new char[length + 1]);
       for (std::size_t i = 0; i < length; ++i)
         storage.back()[i] = static_cast<char>('a' + (length + i) % 26);
@@ -108,7 +134,7 @@ TEST(LineEndings, JoinsWithinTheTextAsTheByteByByteReference) {
   for (std::string terminator : {"", "\n", "\r", "\r\n"}) {
     std::string text;
     std::vector<std::pair<std::size_t, std::size_t>> places;
-    for (std::size_t length = 0; length <= 70; ++length) {
+    for (std::size_t length = 0; length <= 200; ++length) {
       if (!text.empty()) text += '\n';
       places.emplace_back(text.size(), length);
       for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + (length + i) % 26);

@@ -1,0 +1,181 @@
+// orderLines on both sides of every size at which the fast ordering changes its way of working:
+// list and group lengths (insertion, two-byte passes, the wide first pass), groups whose lines
+// agree up to a zero byte or up to the last byte of a key, runs of passes that split off almost
+// nothing before merging takes over, and lists that are in order already. Each case is held to the
+// plain reference of the order.
+#include "sort/code_paths.h"
+#include "sort/radix_order.h"
+#include "tests/order_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using radixlimits::insertionLimit;
+using radixlimits::pairLimit;
+using radixlimits::poorPassLimit;
+using radixlimits::wideLimit;
+
+#if defined(SORT_PORTABLE_PATHS)
+static_assert(!sse2Blocks && !recordsInTheLineList, "this program runs the 32-bit build's paths");
+#endif
+
+std::vector<std::size_t> around(std::size_t limit) { return {limit - 1, limit, limit + 1}; }
+
+// Three bytes in front of every line: from column 3 the lines sort by the shape built here, from
+// column 0 by those bytes first, so that both columns meet every group.
+std::string behindColumn(LineMaker &maker, const std::string &line) {
+  return maker.randomBytes(3, 5) + line;
+}
+
+void expectReferenceOrderOf(const std::vector<std::string> &lines, const std::string &name) {
+  LineSet set;
+  for (const std::string &line : lines) set.add(line);
+  expectReferenceOrder(set.lines(), name, {0, 3});
+}
+
+std::string tag(std::size_t group) {
+  return {static_cast<char>('A' + group % 26), static_cast<char>('a' + group / 26 % 26)};
+}
+
+// Lines that agree in their tag and `stem`, then vary: by random tails, or, with `cutByZero`, only
+// behind a zero byte, so that they are equal lines that a sort may not tell apart by what follows.
+std::vector<std::string> group(LineMaker &maker, std::size_t index, std::size_t size,
+                               const std::string &stem, bool cutByZero) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < size; ++i) {
+    std::string tail = maker.randomBytes(maker.pick(10), 4);
+    if (cutByZero) tail = std::string(1, '\0') + maker.randomBytes(1 + maker.pick(6), 8);
+    lines.push_back(behindColumn(maker, tag(index) + stem + tail));
+  }
+  return lines;
+}
+
+// The wide limit itself and one more are in GroupsBehindTheWideFirstPass.
+TEST(OrderThresholds, ListsOfEveryLengthThatChangesThePath) {
+  LineMaker maker(41);
+  std::vector<std::size_t> counts = around(insertionLimit);
+  for (std::size_t count : around(pairLimit)) counts.push_back(count);
+  counts.push_back(wideLimit - 1);
+  for (std::size_t count : counts) {
+    LineSet set;
+    while (set.lines().size() < count) set.add(maker.next(set.lines()));
+    expectReferenceOrder(set.lines(), std::to_string(count) + " random lines", {0, 3});
+  }
+}
+
+// Groups just below and above the insertion and two-byte limits, one behind the other, each with
+// a stem of 0 to 9 bytes, so that the byte on which a group splits falls at every place of a key
+// (the last one among them, where two-byte passes cannot go).
+std::vector<std::string> groupsAroundLimits(LineMaker &maker, bool cutByZero) {
+  std::vector<std::string> lines;
+  std::size_t next = 0;
+  for (std::size_t limit : {insertionLimit, pairLimit})
+    for (std::size_t size : around(limit))
+      for (std::size_t stem = 0; stem < 10; stem += limit == pairLimit ? 3 : 1) {
+        const std::vector<std::string> made =
+            group(maker, next++, size, maker.randomBytes(stem, 6), cutByZero);
+        lines.insert(lines.end(), made.begin(), made.end());
+      }
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(3));
+  return lines;
+}
+
+TEST(OrderThresholds, GroupsOfEveryLengthThatChangesThePath) {
+  LineMaker maker(43);
+  expectReferenceOrderOf(groupsAroundLimits(maker, false), "groups with random tails");
+  expectReferenceOrderOf(groupsAroundLimits(maker, true), "groups equal up to a zero byte");
+}
+
+// The wide first pass sorts by two bytes at once and hands each pair's lines on: pairs holding a
+// group of every length around the limits, lines that end or meet a zero byte within the pair,
+// and random lines to bring the list to the wide limit and one more.
+TEST(OrderThresholds, GroupsBehindTheWideFirstPass) {
+  for (std::size_t count : {wideLimit, wideLimit + 1}) {
+    LineMaker maker(47);
+    std::vector<std::string> lines = groupsAroundLimits(maker, false);
+    const std::vector<std::string> cut = groupsAroundLimits(maker, true);
+    lines.insert(lines.end(), cut.begin(), cut.end());
+    // Parts that end, or meet a zero byte, within the pair: equal lines, whatever follows.
+    const std::string endings[] = {"", "A", std::string(1, '\0'), std::string("A\0", 2)};
+    for (const std::string &ending : endings)
+      for (std::size_t i = 0; i < insertionLimit + 2; ++i) {
+        const bool zero = ending.find('\0') != std::string::npos;
+        lines.push_back(behindColumn(maker, ending + (zero ? maker.randomBytes(3, 8) : "")));
+      }
+    std::vector<Line> earlier;
+    while (lines.size() < count) lines.push_back(maker.next(earlier));
+    lines.resize(count);
+    std::shuffle(lines.begin(), lines.end(), std::mt19937(5));
+    expectReferenceOrderOf(lines, std::to_string(count) + " lines in wide groups");
+  }
+}
+
+// A group whose passes each split off one line: `peels` lines that are prefixes of all the
+// others, `spacing` bytes apart from `offset` on, then the rest splitting in two. One byte a pass
+// in a long group and two in a short one, so spacings of 1 and 2 make every peel one poor pass.
+std::vector<std::string> peelingGroup(LineMaker &maker, std::size_t size, std::size_t peels,
+                                      std::size_t spacing, std::size_t offset) {
+  const std::string stem = maker.randomBytes(offset + peels * spacing, 6);
+  std::vector<std::string> lines;
+  for (std::size_t j = 0; j < peels; ++j) lines.push_back(stem.substr(0, offset + j * spacing));
+  while (lines.size() < size)
+    lines.push_back(stem + (lines.size() % 2 ? "x" : "Y") + maker.randomBytes(maker.pick(6), 4));
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(static_cast<unsigned>(size + offset)));
+  for (std::string &line : lines) line = behindColumn(maker, line);
+  return lines;
+}
+
+TEST(OrderThresholds, PassesThatSplitOffAlmostNothingUpToAndBeyondTheMergeLimit) {
+  LineMaker maker(53);
+  struct Way {
+    std::size_t size;
+    std::size_t spacing;
+  };
+  for (const Way way : {Way{pairLimit / 5, 2}, Way{pairLimit + pairLimit / 2, 1}})
+    for (std::size_t peels : around(static_cast<std::size_t>(poorPassLimit)))
+      for (std::size_t offset = 0; offset <= 8; ++offset)
+        expectReferenceOrderOf(peelingGroup(maker, way.size, peels, way.spacing, offset),
+                               std::to_string(peels) + " peels " + std::to_string(way.spacing) +
+                                   " bytes apart from byte " + std::to_string(offset) + " of " +
+                                   std::to_string(way.size) + " lines");
+}
+
+// Lists in order, which are left as they are, and lists one swap away from it, which are not.
+TEST(OrderThresholds, ListsInOrderAlreadyAndOneSwapAway) {
+  LineMaker maker(59);
+  std::vector<std::string> random;
+  LineSet made;
+  while (made.lines().size() < 600) made.add(maker.next(made.lines()));
+  for (Line line : made.lines()) random.emplace_back(line);
+  std::vector<std::string> caseVariants;
+  for (std::size_t i = 0; i < 300; ++i)
+    caseVariants.push_back(std::string(1, "aA"[i % 2]) + std::string(1, "bB"[i / 2 % 2]) +
+                           std::string(i % 3, '\0') + "z");
+  for (const auto &[name, lines] :
+       {std::pair{"random lines", random},
+        std::pair{"lines that differ in case and behind zero bytes", caseVariants}})
+    for (bool foldCase : {false, true}) {
+      std::vector<std::string> inOrder = lines;
+      std::stable_sort(inOrder.begin(), inOrder.end(),
+                       [&](const std::string &a, const std::string &b) {
+                         return referenceLess(a, b, 0, foldCase);
+                       });
+      const std::string how =
+          std::string(name) + (foldCase ? " in order without case" : " in order with case");
+      expectReferenceOrderOf(inOrder, how);
+      for (std::size_t at : {std::size_t{0}, inOrder.size() / 2, inOrder.size() - 2}) {
+        std::vector<std::string> swapped = inOrder;
+        std::swap(swapped[at], swapped[at + 1]);
+        expectReferenceOrderOf(swapped, how + ", lines " + std::to_string(at) + " and " +
+                                            std::to_string(at + 1) + " swapped");
+      }
+    }
+}
+
+} // namespace
