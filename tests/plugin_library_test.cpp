@@ -297,6 +297,7 @@ TEST(PluginLibrary, HostNamesEachPieceOfItselfItCouldNotMake) {
     EXPECT_EQ(error, refusals[allowed]);
     EXPECT_EQ(host.failure(), refusals[allowed]);
   }
+  standinRefuseCreationAfter(-1);
 }
 
 TEST(PluginLibrary, RefusesALibraryWithoutTheExports) {
