@@ -103,7 +103,7 @@ void benchPhase(benchmark::State &state, std::size_t count, Phase phase) {
       bytes = std::max(orderingBytes(lines.size()), joinedLength);
       block.reset(new unsigned char[bytes]);
       adviseHugePages(block.get(), bytes);
-      orderLines(lines, true, block.get());
+      orderLines(lines, true, {block.get(), bytes});
     };
     const auto join = [&] {
       joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(block.get()), bytes, buffer);
