@@ -29,8 +29,13 @@ public:
   void setViews(HWND primary, HWND secondary);
   // Loads the module and introduces the host: setInfo with the three windows, getName,
   // getFuncsArray, then a plug-in menu built from the table, a command identifier written into
-  // every entry. False, with `error` saying why, when the module cannot be used.
+  // every entry. False, with `error` saying why, when the module cannot be used or the host
+  // itself could not be made (then `failure()` says the same).
   bool loadModule(const std::string &path, std::string &error);
+  // The first piece of the host itself (a window, an edit control, the menu) that could not be
+  // made; empty while the host is whole. A host without its windows would let a module run
+  // against nothing.
+  const std::string &failure() const { return failure_; }
   // A host notification; the module reads none of it.
   void notify();
   // Picks the first item with this caption as a user's click does: a WM_COMMAND with the item's
@@ -54,7 +59,8 @@ public:
   static constexpr UINT commandIdOf(int entry) { return 22001 + 7 * static_cast<UINT>(entry); }
 
 private:
-  void buildMenu();
+  bool buildMenu();
+  bool fail(std::string what);
 
   HostWindowState state_;
   HWND mainWindow_ = nullptr;
@@ -66,6 +72,7 @@ private:
   std::string moduleName_;
   CommandItem *table_ = nullptr;
   int commandCount_ = 0;
+  std::string failure_;
 };
 
 // The host of sortlines and the tests: its views are two in-memory edit controls of its own.

@@ -1,31 +1,22 @@
 // Line ordering.
 #include "sort/order_lines.h"
 
+#include "sort/case_fold.h"
 #include "sort/fresh_memory.h"
 #include "sort/radix_order.h"
 #include "sort/sort_options.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 
 namespace {
 
-// Folding goes to upper case and depends on nothing outside this table.
-constexpr std::array<unsigned char, 256> makeFoldTable() {
-  std::array<unsigned char, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    table[byte] = static_cast<unsigned char>(byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte);
-  return table;
-}
-constexpr std::array<unsigned char, 256> foldTable = makeFoldTable();
-
 struct Unfolded {
   unsigned char operator()(unsigned char byte) const { return byte; }
 };
 struct Folded {
-  unsigned char operator()(unsigned char byte) const { return foldTable[byte]; }
+  unsigned char operator()(unsigned char byte) const { return foldByte(byte); }
 };
 
 // The bytes compared for a line: from the compare column (or its end) to its end.

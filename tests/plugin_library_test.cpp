@@ -297,6 +297,44 @@ TEST(PluginLibrary, StartsAfreshWhenLoadedAgain) {
   EXPECT_EQ(host.primary().text(), "xb\nxB\nya\n") << "case ignored, whole lines compared";
 }
 
+// Each piece of the host that the system refuses to make is named, and the host will not go on
+// without it: a module run against windows that are not there would sort nothing.
+TEST(PluginLibrary, HostNamesEachPieceOfItselfItCouldNotMake) {
+  const std::vector<std::string> refusals = {
+      "the host's main window could not be made",
+      "the primary edit control could not be made",
+      "the secondary edit control could not be made",
+      "the host's menu bar could not be made",
+      "the host's \"Plugins\" menu could not be made",
+      "the host's \"Plugins\" menu could not be made",
+      "the module's menu \"Sort\" could not be made",
+      "the module's menu \"Sort\" could not be made",
+      "the menu item \"Ascending\" could not be made",
+      "the menu item \"Descending\" could not be made",
+      "the menu item \"Use Case-sensitivity\" could not be made",
+      "the menu item \"-\" could not be made",
+      "the menu item \"Compare entire line\" could not be made",
+      "the menu item \"Compare from selection column\" could not be made",
+      "the menu bar could not be put on the host's main window",
+  };
+  for (std::size_t allowed = 0; allowed <= refusals.size(); ++allowed) {
+    standinReset();
+    standinRefuseCreationAfter(static_cast<int>(allowed));
+    HeadlessHost host;
+    std::string error;
+    const bool loaded = host.loadModule(pluginPath, error);
+    if (allowed == refusals.size()) {
+      EXPECT_TRUE(loaded) << error;
+      EXPECT_EQ(host.failure(), "");
+      continue;
+    }
+    EXPECT_FALSE(loaded) << "refusing creation " << allowed;
+    EXPECT_EQ(error, refusals[allowed]);
+    EXPECT_EQ(host.failure(), refusals[allowed]);
+  }
+  standinRefuseCreationAfter(-1);
+}
+
 TEST(PluginLibrary, RefusesALibraryWithoutTheExports) {
   std::string error;
   EXPECT_FALSE(loadPluginLibrary("/nonexistent/Sort.so", error));

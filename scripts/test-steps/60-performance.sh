@@ -4,8 +4,11 @@
 # ordering, splitting and joining run under the sanitizers with every other test (40-sanitizers).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+scripts/install-deps.sh scripts/packages/build.txt scripts/packages/bench.txt
 
-# Built by the Linux step; a few iterations of every benchmark at ten thousand lines.
+# Configured again: the Linux step leaves the benchmarks out where Google Benchmark was missing.
+# A few iterations of every benchmark at ten thousand lines.
+cmake --preset linux -DSORT_WERROR=ON >/dev/null
 cmake --build --preset linux --target sort_bench make_lines sortlines sort_plugin
 build/linux/bench/sort_bench --lines=10000 --benchmark_min_time=0.01 >build/linux/bench-smoke.txt
 grep -q '^ratio of' build/linux/bench-smoke.txt || { echo "no ratio table" >&2; exit 1; }
