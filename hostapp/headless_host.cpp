@@ -125,7 +125,11 @@ std::vector<MenuItemView> PluginHost::menuItems() const {
   return items;
 }
 
-HeadlessHost::HeadlessHost() { setViews(createEditWindow(primary_), createEditWindow(secondary_)); }
+// The primary view is made first, whatever order the compiler gives a call's arguments.
+HeadlessHost::HeadlessHost() {
+  HWND primary = createEditWindow(primary_);
+  setViews(primary, createEditWindow(secondary_));
+}
 
 HeadlessHost::~HeadlessHost() {
   for (HWND window : {secondaryWindow(), primaryWindow()}) DestroyWindow(window);

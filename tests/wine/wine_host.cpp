@@ -62,7 +62,8 @@ HWND createScintillaWindow(HWND parent) {
 }
 
 LoadedHost::LoadedHost() {
-  setViews(createScintillaWindow(mainWindow()), createScintillaWindow(mainWindow()));
+  HWND primary = createScintillaWindow(mainWindow());
+  setViews(primary, createScintillaWindow(mainWindow()));
   std::string error;
   EXPECT_TRUE(loadModule(pluginPath(), error)) << pluginPath() << ": " << error;
 }
