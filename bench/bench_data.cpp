@@ -180,7 +180,7 @@ Corpus makeCorpus(DataKind kind, std::size_t count, std::uint64_t seed) {
   Corpus corpus;
   if (kind != DataKind::nested) {
     corpus.text = makeDocument(kind, count, seed);
-    corpus.lines = splitLines(corpus.text, '\n');
+    corpus.lines = splitLines(corpus.text, '\n', count);
     return corpus;
   }
   WordMaker maker(seed);

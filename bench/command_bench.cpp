@@ -75,7 +75,7 @@ void benchPhase(benchmark::State &state, DataKind kind, std::size_t count, Phase
     if (phase == Phase::replace) load(document, false);
     PhaseRun run;
     run.editor = hostHandles.primaryEditor;
-    run.length = document.size();
+    run.range = {0, static_cast<Position>(document.size())};
     for (Phase before : allPhases) {
       if (before == phase) break;
       runPhase(run, before);

@@ -165,7 +165,7 @@ void timeRuntimeCalls() {
 // The ordering and the join once more, in memory the run has touched already: the code alone,
 // without the cost of fresh pages. Leaves the joined text in the block as it was.
 void timeWarm(PhaseRun &phases, std::vector<Line> &unordered) {
-  report("order-warm", timed([&] { orderLines(unordered, true, phases.block.get()); }));
+  report("order-warm", timed([&] { orderLines(unordered, true, phases.sorted.scratch()); }));
   report("join-warm", timed([&] { runPhase(phases, Phase::join); }));
 }
 
@@ -198,10 +198,10 @@ int run(const Options &options) {
   } else {
     PhaseRun phases;
     phases.editor = editor;
-    phases.length = length;
+    phases.range = {0, static_cast<Position>(length)};
     std::vector<Line> unordered;
     for (Phase phase : allPhases) {
-      if (phase == Phase::order && options.warm) unordered = phases.lines;
+      if (phase == Phase::order && options.warm) unordered = phases.split.lines;
       const std::string name(phaseName(phase));
       report(name.c_str(), timed([&] { runPhase(phases, phase); }));
       if (phase == Phase::join && options.warm) timeWarm(phases, unordered);

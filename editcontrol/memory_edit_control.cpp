@@ -141,6 +141,7 @@ LRESULT MemoryEditControl::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     const Position count = position < 0 ? static_cast<Position>(std::strlen(text)) : position;
     replace(targetStart_, targetEnd_, {text, static_cast<std::size_t>(count)});
     targetEnd_ = targetStart_ + count;
+    ++replacementCount_;
     return count;
   }
   case SCI_ADDTEXT: {

@@ -39,6 +39,10 @@ public:
   // A host that needs no undo history (the command-line host) saves a copy of every change.
   void setUndoCollection(bool collect);
   bool canUndo() const { return !undoSteps_.empty(); }
+  // How many SCI_REPLACETARGET messages have changed the document; one that ran out of memory
+  // changed nothing and is not counted. The module reports nothing, so a host tells from this
+  // whether a sort command ran to its end.
+  long replacementCount() const { return replacementCount_; }
   // Undoes the last step; false when there is none.
   bool undo();
 
@@ -85,6 +89,7 @@ private:
   bool undoGroupHasStep_ = false;
   std::vector<UndoStep> undoSteps_;
   int status_ = 0;
+  long replacementCount_ = 0;
 };
 
 // A window of our edit-control class whose messages `control` answers; the control must outlive it.

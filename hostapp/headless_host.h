@@ -1,5 +1,6 @@
-// A host without a screen: a main window with a menu bar, two in-memory edit controls as its
-// views, and one module loaded and introduced as the host editor does it.
+// A host without a screen: a main window with a menu bar, two edit controls as its views, and one
+// module loaded and introduced as the host editor does it. PluginHost takes any two edit-control
+// windows as its views; HeadlessHost makes them in memory.
 #pragma once
 
 #include "editcontrol/memory_edit_control.h"
@@ -16,21 +17,29 @@ struct MenuItemView {
   bool separator;
 };
 
-class HeadlessHost {
+class PluginHost {
 public:
-  HeadlessHost();
-  ~HeadlessHost();
-  HeadlessHost(const HeadlessHost &) = delete;
-  HeadlessHost &operator=(const HeadlessHost &) = delete;
+  PluginHost();
+  ~PluginHost();
+  PluginHost(const PluginHost &) = delete;
+  PluginHost &operator=(const PluginHost &) = delete;
 
+  // The two edit-control windows that setInfo hands over; before loadModule. They stay the
+  // caller's and must outlive the host's use of them.
+  void setViews(HWND primary, HWND secondary);
   // Loads the module and introduces the host: setInfo with the three windows, getName,
   // getFuncsArray, then a plug-in menu built from the table, a command identifier written into
-  // every entry. False, with `error` saying why, when the module cannot be used.
+  // every entry. False, with `error` saying why, when the module cannot be used or the host
+  // itself could not be made (then `failure()` says the same).
   bool loadModule(const std::string &path, std::string &error);
+  // The first piece of the host itself (a window, an edit control, the menu) that could not be
+  // made; empty while the host is whole. A host without its windows would let a module run
+  // against nothing.
+  const std::string &failure() const { return failure_; }
   // A host notification; the module reads none of it.
   void notify();
-  // Runs the command of the first item with this caption, as a user's pick does; false if there
-  // is none.
+  // Picks the first item with this caption as a user's click does: a WM_COMMAND with the item's
+  // identifier to the main window, which runs the entry's command. False if there is none.
   bool pick(std::string_view caption);
 
   const std::string &moduleName() const { return moduleName_; }
@@ -43,18 +52,17 @@ public:
   HWND mainWindow() const { return mainWindow_; }
   HWND primaryWindow() const { return primaryWindow_; }
   HWND secondaryWindow() const { return secondaryWindow_; }
-  MemoryEditControl &primary() { return primary_; }
-  MemoryEditControl &secondary() { return secondary_; }
   void setCurrentView(std::int32_t view) { state_.currentView = view; }
 
-  static constexpr UINT firstCommandId = 22000;
+  // The identifier of the item made for a table entry: as a real host's, neither from 0 nor
+  // consecutive, so that a module that counts on either addresses the wrong item.
+  static constexpr UINT commandIdOf(int entry) { return 22001 + 7 * static_cast<UINT>(entry); }
 
 private:
-  void buildMenu();
+  bool buildMenu();
+  bool fail(std::string what);
 
   HostWindowState state_;
-  MemoryEditControl primary_;
-  MemoryEditControl secondary_;
   HWND mainWindow_ = nullptr;
   HWND primaryWindow_ = nullptr;
   HWND secondaryWindow_ = nullptr;
@@ -64,4 +72,19 @@ private:
   std::string moduleName_;
   CommandItem *table_ = nullptr;
   int commandCount_ = 0;
+  std::string failure_;
+};
+
+// The host of sortlines and the tests: its views are two in-memory edit controls of its own.
+class HeadlessHost : public PluginHost {
+public:
+  HeadlessHost();
+  ~HeadlessHost();
+
+  MemoryEditControl &primary() { return primary_; }
+  MemoryEditControl &secondary() { return secondary_; }
+
+private:
+  MemoryEditControl primary_;
+  MemoryEditControl secondary_;
 };

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 output=${1:-docs/menu.png}
 source scripts/wine-env.sh
 
+scripts/install-deps.sh scripts/packages/build.txt scripts/packages/windows.txt
 scripts/setup-wine.sh >/dev/null
 cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64 --target show_menu >/dev/null

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# The project's test command: installs what is missing, then runs every step under
-# scripts/test-steps/ in order. Each step runs even if an earlier one failed; the run fails if any
-# step failed, and a step that could not run says so itself and fails or reports itself skipped.
+# The project's test command: runs every step under scripts/test-steps/ in order. Each step installs
+# the Debian packages it needs itself, so that it also runs alone on a fresh machine. Each step runs
+# even if an earlier one failed; the run fails if any step failed, and a step that could not run
+# says so itself and fails or reports itself skipped.
 # A step may write a line into the file named by TEST_STEP_NOTE, such as the parts it ran or
 # skipped; the summary shows it beside the step.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-
-scripts/install-deps.sh || { echo "test: could not install the build dependencies" >&2; exit 1; }
 
 results=()
 failed=0

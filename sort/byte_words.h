@@ -35,9 +35,42 @@ inline std::size_t count(std::uint64_t matched) {
   return static_cast<std::size_t>(((matched >> 7) * 0x0101010101010101u) >> 56);
 }
 
-// The offset in its word of the first match.
-inline std::size_t first(std::uint64_t matched) {
-  return static_cast<std::size_t>(std::countr_zero(matched)) / 8;
+// The `count` bytes at `bytes` (1 to 8) as a little-endian word, zero above them, in at most two
+// loads whatever the count. Never reads outside those bytes: a line may end at the very end of its
+// buffer.
+inline std::uint64_t loadUpTo8(const void *at, std::size_t count) {
+  const auto *bytes = static_cast<const unsigned char *>(at);
+  std::uint64_t word;
+  if (count >= 8) {
+    std::memcpy(&word, bytes, 8);
+    return word;
+  }
+  if (count >= 4) {
+    std::uint32_t low;
+    std::uint32_t high;
+    std::memcpy(&low, bytes, 4);
+    std::memcpy(&high, bytes + count - 4, 4);
+    return low | (std::uint64_t{high} << (8 * (count - 4)));
+  }
+  // The first, middle and last byte cover every count from 1 to 3.
+  return std::uint64_t{bytes[0]} | (std::uint64_t{bytes[count / 2]} << (8 * (count / 2))) |
+         (std::uint64_t{bytes[count - 1]} << (8 * (count - 1)));
+}
+
+// Writes the low `count` bytes of `word` (1 to 7) the way loadUpTo8 reads them, touching nothing
+// beyond them.
+inline void storeUpTo7(void *at, std::uint64_t word, std::size_t count) {
+  auto *bytes = static_cast<unsigned char *>(at);
+  if (count >= 4) {
+    const auto low = static_cast<std::uint32_t>(word);
+    const auto high = static_cast<std::uint32_t>(word >> (8 * (count - 4)));
+    std::memcpy(bytes, &low, 4);
+    std::memcpy(bytes + count - 4, &high, 4);
+    return;
+  }
+  bytes[0] = static_cast<unsigned char>(word);
+  bytes[count / 2] = static_cast<unsigned char>(word >> (8 * (count / 2)));
+  bytes[count - 1] = static_cast<unsigned char>(word >> (8 * (count - 1)));
 }
 
 // Sixteen bytes at a time where the processor compares them at once (every x86-64 one does);

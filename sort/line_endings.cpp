@@ -9,14 +9,6 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-std::size_t countOf(std::string_view text, char byte) {
-  return bytewords::countBoth(text.data(), text.size(), byte, byte).a;
-}
-
-} // namespace
-
 LineEnding detectLineEnding(std::string_view text) {
   // One pass counts both bytes, so that splitting needs no pass of its own to size the list.
   const bytewords::PairCount counts = bytewords::countBoth(text.data(), text.size(), '\r', '\n');
@@ -24,10 +16,6 @@ LineEnding detectLineEnding(std::string_view text) {
   const bool hasLf = counts.b != 0;
   const std::string_view terminator = hasCr && hasLf ? "\r\n" : hasCr ? "\r" : hasLf ? "\n" : "";
   return {hasLf ? '\n' : '\r', terminator, hasLf ? counts.b : counts.a};
-}
-
-std::vector<Line> splitLines(std::string_view text, char delimiter) {
-  return splitLines(text, delimiter, countOf(text, delimiter));
 }
 
 std::vector<Line> splitLines(std::string_view text, char delimiter, std::size_t delimiters) {
@@ -94,12 +82,8 @@ void copyLine(char *out, const char *in, std::size_t length) {
     copyEnds(Bytes16{});
   } else if (length >= 8) {
     copyEnds(std::uint64_t{});
-  } else if (length >= 4) {
-    copyEnds(std::uint32_t{});
   } else if (length > 0) {
-    out[0] = in[0];
-    out[length / 2] = in[length / 2];
-    out[length - 1] = in[length - 1];
+    bytewords::storeUpTo7(out, bytewords::loadUpTo8(in, length), length);
   }
 }
 
@@ -112,16 +96,6 @@ char *appendLine(char *out, Line line, std::string_view terminator) {
 }
 
 } // namespace
-
-void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out) {
-  // Sorted lines lie all over the text buffer: asking for the next ones early keeps several
-  // reads in flight instead of waiting for each.
-  constexpr std::size_t ahead = 32;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i + ahead < lines.size()) __builtin_prefetch(lines[i + ahead].data());
-    out = appendLine(out, lines[i], terminator);
-  }
-}
 
 void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out,
                    std::size_t room, std::string_view text) {
@@ -158,14 +132,4 @@ void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, 
     }
     out = appendLine(out, line, terminator);
   }
-}
-
-std::string joinLines(const std::vector<Line> &lines, std::string_view terminator) {
-  const std::size_t length = joinedLength(lines, terminator);
-  std::string joined;
-  joined.reserve(length);
-  adviseHugePages(joined.data(), length);
-  joined.resize(length);
-  joinLinesInto(lines, terminator, joined.data());
-  return joined;
 }

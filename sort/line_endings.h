@@ -22,17 +22,15 @@ LineEnding detectLineEnding(std::string_view text);
 // Lines are cut at each delimiter, which belongs to no line; a line's last CR or LF is dropped
 // with it, so CR LF text splits cleanly at LF. Empty lines are kept. A text that ends with the
 // delimiter has no extra line at its end, and an empty text has no lines. Lines view `text`.
-std::vector<Line> splitLines(std::string_view text, char delimiter);
-// The same, for a text known to hold at most `delimiters` delimiters: the list is sized from
-// that, without counting them again.
+// `delimiters`, as detectLineEnding counts them, sizes the list once; too small a count only
+// costs the list's growth.
 std::vector<Line> splitLines(std::string_view text, char delimiter, std::size_t delimiters);
 
-// Every line followed by the terminator, the last one too.
-std::string joinLines(const std::vector<Line> &lines, std::string_view terminator);
-// The same written to `out`, which holds joinedLength bytes; allocates nothing.
+// The length of every line followed by the terminator, the last one too.
 std::size_t joinedLength(const std::vector<Line> &lines, std::string_view terminator);
-void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out);
-// The same for lines that all lie within `text`, into `room` bytes at `out` (at least
-// joinedLength): faster, as it may read on within the text and write on within the room.
+// Writes every line followed by the terminator to `out`, which has `room` bytes, at least
+// joinedLength; allocates nothing. The lines all lie within `text`: a line is copied in whole
+// chunks that may read on within the text and write on within the room, and the next line
+// overwrites what a chunk wrote too far.
 void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out,
                    std::size_t room, std::string_view text);

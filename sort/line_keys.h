@@ -2,6 +2,8 @@
 // comparisons it falls back on, both agreeing exactly with lessCaseSensitive / lessIgnoringCase.
 #pragma once
 
+#include "sort/byte_words.h"
+#include "sort/case_fold.h"
 #include "sort/order_lines.h"
 
 #include <algorithm>
@@ -15,38 +17,12 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace linekeys {
 
+using bytewords::loadUpTo8;
+
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t highBits = 0x8080808080808080u;
 
 inline std::uint64_t byteSwap(std::uint64_t word) { return __builtin_bswap64(word); }
-
-// The `count` bytes at `bytes` (1 to 8) as a little-endian word, zero above them. Never reads
-// outside those bytes: the last line may end at the very end of its buffer.
-inline std::uint64_t loadUpTo8(const unsigned char *bytes, std::size_t count) {
-  std::uint64_t word;
-  if (count >= 8) {
-    std::memcpy(&word, bytes, 8);
-    return word;
-  }
-  if (count >= 4) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, bytes, 4);
-    std::memcpy(&high, bytes + count - 4, 4);
-    return low | (std::uint64_t{high} << (8 * (count - 4)));
-  }
-  return std::uint64_t{bytes[0]} | (std::uint64_t{bytes[count / 2]} << (8 * (count / 2))) |
-         (std::uint64_t{bytes[count - 1]} << (8 * (count - 1)));
-}
-
-// a-z lowered by 0x20 in every byte of the word at once; bytes from 0x80 up are never letters.
-inline std::uint64_t foldWord(std::uint64_t word) {
-  const std::uint64_t low7 = word & ~highBits;
-  const std::uint64_t atLeastA = low7 + ones * (0x80 - 'a');
-  const std::uint64_t beyondZ = low7 + ones * (0x80 - 'z' - 1);
-  const std::uint64_t lowerCase = atLeastA & ~beyondZ & ~word & highBits;
-  return word - (lowerCase >> 2);
-}
 
 // The word with its first zero byte and everything above it cleared. The borrow trick flags the
 // lowest zero byte exactly; false flags only ever appear above it.
@@ -125,10 +101,6 @@ bool lessFrom(Line a, Line b, std::size_t column, std::size_t depth) {
     if (x != y) return x < y;
     if (endsWithin(x)) return false;
   }
-}
-
-inline unsigned char foldByte(unsigned char byte) {
-  return static_cast<unsigned char>(byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte);
 }
 
 // The length of the common prefix of two byte runs of at least `length` bytes each, from `from`

@@ -1,31 +1,22 @@
 // Line ordering.
 #include "sort/order_lines.h"
 
+#include "sort/case_fold.h"
 #include "sort/fresh_memory.h"
 #include "sort/radix_order.h"
 #include "sort/sort_options.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
 
 namespace {
 
-// Folding goes to upper case and depends on nothing outside this table.
-constexpr std::array<unsigned char, 256> makeFoldTable() {
-  std::array<unsigned char, 256> table{};
-  for (int byte = 0; byte < 256; ++byte)
-    table[byte] = static_cast<unsigned char>(byte >= 'a' && byte <= 'z' ? byte - 0x20 : byte);
-  return table;
-}
-constexpr std::array<unsigned char, 256> foldTable = makeFoldTable();
-
 struct Unfolded {
   unsigned char operator()(unsigned char byte) const { return byte; }
 };
 struct Folded {
-  unsigned char operator()(unsigned char byte) const { return foldTable[byte]; }
+  unsigned char operator()(unsigned char byte) const { return foldByte(byte); }
 };
 
 // The bytes compared for a line: from the compare column (or its end) to its end.
@@ -58,30 +49,15 @@ std::size_t orderingBytes(std::size_t count) { return radixOrderBytes(count); }
 
 namespace {
 
-// Sorted lists, and lists of equal lines, need neither working memory nor a sort.
-bool sortedAlready(const std::vector<Line> &lines) {
-  return inOrderAlready(lines, sortOptions.compareColumn, !sortOptions.caseSensitive);
+// Sorted lists, and lists of equal lines, need neither working memory nor a sort: the stable
+// order is the list itself.
+bool orderedAlready(std::vector<Line> &lines, bool ascending) {
+  if (!inOrderAlready(lines, sortOptions.compareColumn, !sortOptions.caseSensitive)) return false;
+  if (!ascending) std::reverse(lines.begin(), lines.end());
+  return true;
 }
 
-} // namespace
-
-void orderLines(std::vector<Line> &lines, bool ascending) {
-  if (lines.size() < 2) return;
-  if (sortedAlready(lines)) {
-    if (!ascending) std::reverse(lines.begin(), lines.end());
-    return;
-  }
-  const std::size_t bytes = orderingBytes(lines.size());
-  const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
-  adviseHugePages(scratch.get(), bytes);
-  orderLines(lines, ascending, scratch.get());
-}
-
-void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch) {
-  if (sortedAlready(lines)) {
-    if (!ascending) std::reverse(lines.begin(), lines.end());
-    return;
-  }
+void orderOutOfOrder(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
   // The predicates define the order; the radix sort reaches the same one far faster.
   if (lines.size() <= UINT32_MAX && orderByRadix(lines, sortOptions.compareColumn,
                                                  !sortOptions.caseSensitive, ascending, scratch))
@@ -92,4 +68,19 @@ void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch
     std::stable_sort(lines.begin(), lines.end(), lessIgnoringCase);
   // Reversing the result, not the predicate, is what puts equal lines in reverse order.
   if (!ascending) std::reverse(lines.begin(), lines.end());
+}
+
+} // namespace
+
+void orderLines(std::vector<Line> &lines, bool ascending) {
+  if (orderedAlready(lines, ascending)) return;
+  const std::size_t bytes = orderingBytes(lines.size());
+  const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
+  adviseHugePages(scratch.get(), bytes);
+  orderOutOfOrder(lines, ascending, {scratch.get(), bytes});
+}
+
+void orderLines(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
+  if (orderedAlready(lines, ascending)) return;
+  orderOutOfOrder(lines, ascending, scratch);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,7 +21,7 @@ bool lessIgnoringCase(Line a, Line b);
 // memory is allocated before any line moves, so std::bad_alloc leaves the list as it was.
 void orderLines(std::vector<Line> &lines, bool ascending);
 
-// The same with working memory of the caller's: at least orderingBytes(lines.size()) bytes at
-// `scratch`, aligned for any object, whose contents are lost. Allocates nothing.
+// The same with working memory of the caller's: at least orderingBytes(lines.size()) bytes,
+// aligned for any object, whose contents are lost. Allocates nothing.
 std::size_t orderingBytes(std::size_t count);
-void orderLines(std::vector<Line> &lines, bool ascending, unsigned char *scratch);
+void orderLines(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch);

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -19,231 +21,257 @@ using radixlimits::poorPassLimit;
 using radixlimits::wideLimit;
 constexpr std::size_t pairCount = std::size_t{1} << 16;
 
-// Sorts groups of records by their keys. A group lives in one of two parallel arrays ("home", where
-// the result must end up, and scratch), and every counting pass moves it to the other one. Every
-// group it recurses on is at most half of its parent, and it loops on the rest: the stack stays
-// at log2 levels, whatever the lines.
+// A stretch of records sorted as one. It lies at `from`; `to` is the same stretch of the other
+// array, and every counting pass moves it from one array to the other. "Home" is the array where
+// the sorted result must end up.
+struct Group {
+  Record *from;
+  Record *to;
+  std::size_t count;
+  bool fromIsHome;
+
+  Record *home() const { return fromIsHome ? from : to; }
+  Record *away() const { return fromIsHome ? to : from; }
+  // Records [begin, begin + size) of the group, where they lie now.
+  Group part(std::size_t begin, std::size_t size) const {
+    return {from + begin, to + begin, size, fromIsHome};
+  }
+  // The group once a pass has moved its records to the other array.
+  Group moved() const { return {to, from, count, !fromIsHome}; }
+  // Puts the records home, where they stay in the order they have; answers where that is.
+  Record *settle() const {
+    if (!fromIsHome) std::copy(from, from + count, to);
+    return home();
+  }
+};
+
+// What one pass over a group's keys finds: the bits in which any key differs from the first, the
+// first byte that differs, and how many keys hold each value of that byte.
+struct Survey {
+  Key first;
+  Key differing;
+  int byte;
+  std::uint32_t counts[256];
+};
+
+// The byte `byte` of a key (0 is the first, the most significant) and its shift.
+constexpr int shiftOf(int byte) { return 56 - 8 * byte; }
+inline std::uint32_t byteAt(Key key, int shift) {
+  return static_cast<std::uint32_t>(key >> shift) & 0xFF;
+}
+
+// Passes in a row that left nearly the whole group in one part, as nested prefixes (a, aa, aaa,
+// ...) do when they peel off a few lines a byte; past poorPassLimit of them, merging costs less.
+class PoorPasses {
+public:
+  bool tooMany(std::size_t before, std::size_t after) {
+    inARow_ = after > before - before / 16 ? inARow_ + 1 : 0;
+    return inARow_ >= poorPassLimit;
+  }
+
+private:
+  int inARow_ = 0;
+};
+
+// What a pass leaves to do: the largest part of the group, not yet sorted (empty if none), the
+// key bytes its lines are now known to share beyond the group's depth, and the byte of their
+// keys most likely to differ next.
+struct Rest {
+  Group group;
+  std::size_t decided;
+  int likelyByte;
+};
+
+// Sorts groups of records by their keys. Every group it recurses on is at most half of its parent,
+// and it loops on the rest: the stack stays at log2 levels, whatever the lines.
 template <bool Fold>
 class RadixSort {
 public:
   RadixSort(LineText text, std::size_t column) : text_(text), column_(column) {}
 
-  void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
-    for (std::size_t i = 0; i < count; ++i)
-      records[i].key = keyAt<Fold>(text_.line(records[i]), column_, depth);
-  }
-
-  // Sorts the group at `from`, whose lines agree in their first `depth` compared bytes and whose
-  // keys hold the next eight; `to` is the same stretch of the other array.
-  void sort(Record *from, Record *to, std::size_t count, std::size_t depth, bool fromIsHome,
-            int guess = 0) const {
-    int poorPasses = 0;
+  // Sorts a group whose lines agree in their first `depth` compared bytes and whose keys hold the
+  // next eight.
+  void sort(Group group, std::size_t depth, int likelyByte = 0) const {
+    PoorPasses poorPasses;
     for (;;) {
-      if (count <= insertionLimit) {
-        Record *home = settle(from, to, count, fromIsHome);
-        insertionSort(home, count, depth);
+      if (group.count <= insertionLimit) {
+        insertionSort(group.settle(), group.count, depth);
         return;
       }
-      // One pass finds the first byte on which the keys differ and counts the byte where that is
-      // most likely: the one after the byte that split the group from its parent.
-      const Key first = from[0].key;
-      Key differing = 0;
-      std::uint32_t ends[256] = {};
-      int shift = 56 - 8 * guess;
-      for (std::size_t i = 0; i < count; ++i) {
-        const Key key = from[i].key;
-        differing |= key ^ first;
-        ++ends[(key >> shift) & 0xFF];
-      }
-      if (differing == 0) {
+      Survey survey;
+      surveyKeys(group, likelyByte, survey);
+      if (survey.differing == 0) {
         // Equal keys of ended parts are equal lines, already in document order.
-        if (endsWithin(first)) {
-          settle(from, to, count, fromIsHome);
+        if (endsWithin(survey.first)) {
+          group.settle();
           return;
         }
-        // One pass finds how far the whole group agrees, where reloading eight bytes at a time
-        // would take a pass for every eight: duplicates and shared paths end here at once.
-        depth = groupPrefix(from, count, depth + 8);
-        loadKeys(from, count, depth);
-        guess = 0;
+        depth = groupPrefix(group.from, group.count, depth + 8);
+        loadKeys(group.from, group.count, depth);
+        likelyByte = 0;
         continue;
       }
-      // Shared leading bytes, such as indentation or a timestamp, cost this one step.
-      const int byte = std::countl_zero(differing) / 8;
-      if (byte != guess) {
-        shift = 56 - 8 * byte;
-        std::fill(std::begin(ends), std::end(ends), 0);
-        for (std::size_t i = 0; i < count; ++i) ++ends[(from[i].key >> shift) & 0xFF];
-      }
-      if (count <= pairLimit && byte < 7) {
-        const Run run = sortPairs(from, to, count, depth, fromIsHome, byte, differing, ends);
-        Record *const home = fromIsHome ? from : to;
-        Record *const other = fromIsHome ? to : from;
-        if (run.count <= insertionLimit) {
-          insertionSort(home + run.begin, run.count, depth);
-          return;
-        }
-        const std::size_t before = count;
-        from = home + run.begin;
-        to = other + run.begin;
-        count = run.count;
-        fromIsHome = true;
-        poorPasses = count > before - before / 16 ? poorPasses + 1 : 0;
-        if (poorPasses >= poorPassLimit) {
-          mergeGroup(from, to, count, depth + static_cast<std::size_t>(byte) + 2, true);
-          return;
-        }
-        guess = std::min(byte + 2, 7);
-        continue;
-      }
-      // Every key agrees with the first outside the differing bits, so only the buckets those bits
-      // span can be filled: letters need 64 buckets, not 256, small groups feel that.
-      const auto spread = static_cast<std::uint32_t>(differing >> shift) & 0xFF;
-      const std::uint32_t low = static_cast<std::uint32_t>(first >> shift) & 0xFF & ~spread;
-      const std::uint32_t high = low | spread;
-      std::uint32_t largest = low;
-      std::uint32_t largestSize = 0;
-      std::uint32_t start = 0;
-      for (std::uint32_t bucket = low; bucket <= high; ++bucket) {
-        const std::uint32_t size = ends[bucket];
-        if (size > largestSize) {
-          largest = bucket;
-          largestSize = size;
-        }
-        ends[bucket] = start;
-        start += size;
-      }
-      // `ends` holds bucket starts now, and after the scatter each bucket's end.
-      for (std::size_t i = 0; i < count; ++i) to[ends[(from[i].key >> shift) & 0xFF]++] = from[i];
-      fromIsHome = !fromIsHome;
-      // Bucket 0 holds ended parts, all equal. Every other bucket but the largest is at most half
-      // the group, so recursing on them and looping on the largest keeps the stack to log2 levels.
-      for (std::uint32_t bucket = low; bucket <= high; ++bucket) {
-        const std::uint32_t begin = bucket == low ? 0 : ends[bucket - 1];
-        const std::uint32_t size = ends[bucket] - begin;
-        if (size == 0 || bucket == largest) continue;
-        if (bucket == 0 || size == 1)
-          settle(to + begin, from + begin, size, fromIsHome);
-        else if (size <= insertionLimit)
-          insertionSort(settle(to + begin, from + begin, size, fromIsHome), size, depth);
-        else
-          sort(to + begin, from + begin, size, depth, fromIsHome, std::min(byte + 1, 7));
-      }
-      const std::uint32_t begin = largest == low ? 0 : ends[largest - 1];
-      const std::size_t before = count;
-      count = ends[largest] - begin;
-      Record *const next = to + begin;
-      to = from + begin;
-      from = next;
-      if (largest == 0) {
-        settle(from, to, count, fromIsHome);
-        return;
-      }
-      // Nested prefixes peel only a few lines off a group each pass; merging does better there.
-      poorPasses = count > before - before / 16 ? poorPasses + 1 : 0;
-      if (poorPasses >= poorPassLimit) {
-        mergeGroup(from, to, count, depth + static_cast<std::size_t>(byte) + 1, fromIsHome);
-        return;
-      }
-      guess = std::min(byte + 1, 7);
+      const Rest rest = group.count <= pairLimit && survey.byte < 7
+                            ? sortByPair(group, depth, survey)
+                            : sortByByte(group, depth, survey);
+      if (rest.group.count == 0) return;
+      if (poorPasses.tooMany(group.count, rest.group.count))
+        return mergeGroup(rest.group, depth + rest.decided);
+      group = rest.group;
+      likelyByte = rest.likelyByte;
     }
   }
 
   // Sorts a large group on its first two key bytes at once, in one pass where bytes would take
   // two; `counts` holds how many keys begin with each pair of bytes, and is overwritten.
-  void sortWide(Record *from, Record *to, std::size_t count, std::size_t depth,
-                std::uint32_t *counts) const {
+  void sortWide(Group group, std::size_t depth, std::uint32_t *counts) const {
     std::uint32_t start = 0;
-    for (std::size_t pair = 0; pair < pairCount; ++pair) {
-      const std::uint32_t size = counts[pair];
-      counts[pair] = start;
-      start += size;
-    }
-    for (std::size_t i = 0; i < count; ++i) to[counts[from[i].key >> 48]++] = from[i];
+    for (std::size_t pair = 0; pair < pairCount; ++pair)
+      start += std::exchange(counts[pair], start);
+    for (std::size_t i = 0; i < group.count; ++i)
+      group.to[counts[group.from[i].key >> 48]++] = group.from[i];
+    const Group moved = group.moved();
     std::uint32_t begin = 0;
-    for (std::size_t pair = 0; pair < pairCount; ++pair) {
-      const std::uint32_t size = counts[pair] - begin;
+    for (std::size_t pair = 0; pair < pairCount; begin = counts[pair++]) {
+      const Group bucket = moved.part(begin, counts[pair] - begin);
       // A zero byte in the pair means parts that ended there: equal lines, in document order.
-      if (size != 0 && ((pair & 0xFF) == 0 || pair < 0x100))
-        settle(to + begin, from + begin, size, false);
-      else if (size != 0)
-        sort(to + begin, from + begin, size, depth, false, 2);
-      begin = counts[pair];
+      if (bucket.count != 0 && ((pair & 0xFF) == 0 || pair < 0x100))
+        bucket.settle();
+      else if (bucket.count != 0)
+        sort(bucket, depth, 2);
     }
   }
 
 private:
-  // Turns counts of the byte values that `differing` lets vary into bucket starts.
-  static void startsFrom(std::uint32_t *counts, Key first, Key differing, int shift) {
-    const auto spread = static_cast<std::uint32_t>(differing >> shift) & 0xFF;
-    const std::uint32_t low = static_cast<std::uint32_t>(first >> shift) & 0xFF & ~spread;
-    std::uint32_t start = 0;
-    for (std::uint32_t bucket = low; bucket <= (low | spread); ++bucket) {
-      const std::uint32_t size = counts[bucket];
-      counts[bucket] = start;
-      start += size;
-    }
+  void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
+    for (std::size_t i = 0; i < count; ++i)
+      records[i].key = keyAt<Fold>(text_.line(records[i]), column_, depth);
   }
 
-  // Where a run of records that still needs sorting lies in the home array.
-  struct Run {
-    std::size_t begin;
-    std::size_t count;
-  };
+  // One pass counts the byte most likely to differ (the one after the byte that split the group
+  // from its parent) and finds which keys differ at all; a second pass counts the byte that
+  // differs first when that guess was wrong, as shared leading bytes such as indentation make it.
+  void surveyKeys(const Group &group, int likelyByte, Survey &survey) const {
+    survey.first = group.from[0].key;
+    survey.differing = 0;
+    std::fill(std::begin(survey.counts), std::end(survey.counts), 0);
+    for (std::size_t i = 0; i < group.count; ++i) {
+      const Key key = group.from[i].key;
+      survey.differing |= key ^ survey.first;
+      ++survey.counts[byteAt(key, shiftOf(likelyByte))];
+    }
+    survey.byte = std::countl_zero(survey.differing) / 8;
+    if (survey.differing == 0 || survey.byte == likelyByte) return;
+    std::fill(std::begin(survey.counts), std::end(survey.counts), 0);
+    for (std::size_t i = 0; i < group.count; ++i)
+      ++survey.counts[byteAt(group.from[i].key, shiftOf(survey.byte))];
+  }
 
-  // A group small enough to stay in the cache is sorted on two bytes, `byte` and the next, by
-  // two stable counting passes, the second byte first: no branch depends on the keys, where
-  // insertion sorts of the many small buckets that one byte leaves mispredict at every line.
-  // `counts` holds the counts of `byte`. The group ends in the home array, sorted but for the
-  // largest run of lines that still agree, which is returned for the caller to loop on, as it
-  // does with the largest bucket.
-  Run sortPairs(Record *from, Record *to, std::size_t count, std::size_t depth, bool fromIsHome,
-                int byte, Key differing, std::uint32_t *counts) const {
-    const Key first = from[0].key;
-    const int shift = 56 - 8 * byte;
-    std::uint32_t nextCounts[256] = {};
-    for (std::size_t i = 0; i < count; ++i) ++nextCounts[(from[i].key >> (shift - 8)) & 0xFF];
-    startsFrom(nextCounts, first, differing, shift - 8);
-    for (std::size_t i = 0; i < count; ++i)
-      to[nextCounts[(from[i].key >> (shift - 8)) & 0xFF]++] = from[i];
-    startsFrom(counts, first, differing, shift);
-    for (std::size_t i = 0; i < count; ++i) from[counts[(to[i].key >> shift) & 0xFF]++] = to[i];
-    Record *home = settle(from, to, count, fromIsHome);
-    Record *other = fromIsHome ? to : from;
-    // Runs of keys that agree on both bytes, unless those parts ended within them.
-    const int next = std::min(byte + 2, 7);
-    const int agreeing = 56 - 8 * (byte + 1);
-    Run largest{0, 0};
-    for (std::size_t begin = 0; begin < count;) {
-      const Key run = home[begin].key >> agreeing;
-      std::size_t end = begin + 1;
-      while (end < count && (home[end].key >> agreeing) == run) ++end;
-      Run current{begin, end - begin};
-      begin = end;
-      if (current.count < 2 || (run & 0xFF) == 0) continue;
-      // Every run but the largest is at most half the group: the stack stays at log2 levels.
-      if (current.count > largest.count) std::swap(current, largest);
-      if (current.count <= insertionLimit)
-        insertionSort(home + current.begin, current.count, depth);
-      else
-        sort(home + current.begin, other + current.begin, current.count, depth, true, next);
+  // Turns counts of a byte into the starts of its buckets. Every key agrees with `first` outside
+  // the bits of `differing`, so only the buckets those bits span can be filled: letters need 64
+  // buckets, not 256, and small groups feel that. Answers the first largest bucket.
+  static std::uint32_t startsFrom(std::uint32_t *counts, Key first, Key differing, int shift) {
+    const std::uint32_t spread = byteAt(differing, shift);
+    const std::uint32_t low = byteAt(first, shift) & ~spread;
+    std::uint32_t start = 0;
+    std::uint32_t largest = low;
+    std::uint32_t largestSize = 0;
+    for (std::uint32_t bucket = low; bucket <= (low | spread); ++bucket) {
+      const std::uint32_t size = std::exchange(counts[bucket], start);
+      if (size > largestSize) {
+        largest = bucket;
+        largestSize = size;
+      }
+      start += size;
     }
     return largest;
   }
 
-  // Puts a finished group in the home array; returns where it is.
-  static Record *settle(Record *from, Record *to, std::size_t count, bool fromIsHome) {
-    if (fromIsHome) return from;
-    std::copy(from, from + count, to);
-    return to;
+  // One counting pass on `survey.byte`. Every bucket but the largest is sorted here; the largest
+  // is left for the caller to loop on, so that the stack stays at log2 levels.
+  Rest sortByByte(const Group &group, std::size_t depth, Survey &survey) const {
+    const int shift = shiftOf(survey.byte);
+    const std::uint32_t low = byteAt(survey.first, shift) & ~byteAt(survey.differing, shift);
+    const std::uint32_t high = low | byteAt(survey.differing, shift);
+    const std::uint32_t largest = startsFrom(survey.counts, survey.first, survey.differing, shift);
+    // The counts turn from bucket starts into bucket ends.
+    for (std::size_t i = 0; i < group.count; ++i)
+      group.to[survey.counts[byteAt(group.from[i].key, shift)]++] = group.from[i];
+    const Group moved = group.moved();
+    const int likelyByte = std::min(survey.byte + 1, 7);
+    Group largestBucket{};
+    std::uint32_t begin = 0;
+    for (std::uint32_t value = low; value <= high; begin = survey.counts[value++]) {
+      const Group bucket = moved.part(begin, survey.counts[value] - begin);
+      if (value == largest)
+        largestBucket = bucket;
+      else
+        sortBucket(bucket, depth, value == 0, likelyByte);
+    }
+    // Bucket 0 holds parts that ended: equal lines, in document order.
+    if (largest == 0) {
+      largestBucket.settle();
+      return {};
+    }
+    return {largestBucket, static_cast<std::size_t>(survey.byte) + 1, likelyByte};
   }
 
-  void mergeGroup(Record *from, Record *to, std::size_t count, std::size_t depth,
-                  bool fromIsHome) const {
-    Record *home = fromIsHome ? from : to;
-    Record *scratch = fromIsHome ? to : from;
-    if (!fromIsHome) std::copy(from, from + count, home);
-    LcpMergeSort<Fold>(text_, column_).sort(home, scratch, count, depth);
+  // A part that a pass split off; `ended` when its lines' compared parts all ended before it.
+  void sortBucket(const Group &bucket, std::size_t depth, bool ended, int likelyByte) const {
+    if (bucket.count == 0) return;
+    if (ended || bucket.count == 1)
+      bucket.settle();
+    else if (bucket.count <= insertionLimit)
+      insertionSort(bucket.settle(), bucket.count, depth);
+    else
+      sort(bucket, depth, likelyByte);
+  }
+
+  // A group small enough to stay in the cache is sorted on two bytes, `survey.byte` and the next,
+  // by two stable counting passes, the second byte first: no branch depends on the keys, where
+  // insertion sorts of the many small buckets that one byte leaves mispredict at every line. The
+  // group ends at home, sorted but for its largest run of lines that still agree, which is left
+  // for the caller to loop on, as the largest bucket is.
+  Rest sortByPair(const Group &group, std::size_t depth, Survey &survey) const {
+    const int shift = shiftOf(survey.byte);
+    std::uint32_t secondCounts[256] = {};
+    for (std::size_t i = 0; i < group.count; ++i)
+      ++secondCounts[byteAt(group.from[i].key, shift - 8)];
+    startsFrom(secondCounts, survey.first, survey.differing, shift - 8);
+    for (std::size_t i = 0; i < group.count; ++i)
+      group.to[secondCounts[byteAt(group.from[i].key, shift - 8)]++] = group.from[i];
+    startsFrom(survey.counts, survey.first, survey.differing, shift);
+    for (std::size_t i = 0; i < group.count; ++i)
+      group.from[survey.counts[byteAt(group.to[i].key, shift)]++] = group.to[i];
+    // Two passes bring the records back where they were.
+    const Group sorted{group.home(), group.away(), group.count, true};
+    group.settle();
+    return sortRunsButTheLargest(sorted, depth, survey.byte);
+  }
+
+  // Sorts the runs of a group sorted by bytes `byte` and `byte` + 1 whose keys agree on both, but
+  // for the largest, which it answers; runs whose parts ended within those bytes are equal lines.
+  Rest sortRunsButTheLargest(const Group &group, std::size_t depth, int byte) const {
+    assert(group.fromIsHome && "the runs are read where the pair passes left them");
+    const int likelyByte = std::min(byte + 2, 7);
+    const int agreeing = shiftOf(byte + 1);
+    Group largest = group.part(0, 0);
+    for (std::size_t begin = 0; begin < group.count;) {
+      const Key run = group.from[begin].key >> agreeing;
+      std::size_t end = begin + 1;
+      while (end < group.count && (group.from[end].key >> agreeing) == run) ++end;
+      Group current = group.part(begin, end - begin);
+      begin = end;
+      if (current.count < 2 || (run & 0xFF) == 0) continue;
+      // Every run but the largest is at most half the group: the stack stays at log2 levels.
+      if (current.count > largest.count) std::swap(current, largest);
+      sortBucket(current, depth, false, likelyByte);
+    }
+    return {largest, static_cast<std::size_t>(byte) + 2, likelyByte};
+  }
+
+  void mergeGroup(const Group &group, std::size_t depth) const {
+    LcpMergeSort<Fold>(text_, column_).sort(group.settle(), group.away(), group.count, depth);
   }
 
   // How many compared bytes the lines of a group share, known to share at least `depth`.
@@ -259,18 +287,38 @@ private:
     return shared;
   }
 
-  bool before(const Record &record, const Record &other, std::size_t depth) const {
-    if (record.key != other.key) return record.key < other.key;
-    if (endsWithin(record.key)) return false;
-    return lessFrom<Fold>(text_.line(record), text_.line(other), column_, depth + 8);
-  }
-
-  void insertionSort(Record *records, std::size_t count, std::size_t depth) const {
+  static void insertionSortByKey(Record *records, std::size_t count) {
     for (std::size_t i = 1; i < count; ++i) {
       const Record record = records[i];
       std::size_t j = i;
-      for (; j > 0 && before(record, records[j - 1], depth); --j) records[j] = records[j - 1];
+      for (; j > 0 && record.key < records[j - 1].key; --j) records[j] = records[j - 1];
       records[j] = record;
+    }
+  }
+
+  // Sorts a small group by its keys, then every run of equal keys by the next eight bytes, loaded
+  // once a line. Comparing the lines themselves would read two texts far apart in memory at every
+  // step; groups whose keys all agree, as lines that share a timestamp do, cost one read a line.
+  void insertionSort(Record *records, std::size_t count, std::size_t depth) const {
+    for (bool agreedBefore = false;; agreedBefore = true) {
+      insertionSortByKey(records, count);
+      std::size_t begin = 0;
+      while (begin < count) {
+        std::size_t end = begin + 1;
+        while (end < count && records[end].key == records[begin].key) ++end;
+        // Keys of ended parts that agree belong to equal lines, in document order already.
+        if (end - begin == count && !endsWithin(records[begin].key)) break;
+        if (end - begin > 1 && !endsWithin(records[begin].key)) {
+          loadKeys(records + begin, end - begin, depth + 8);
+          insertionSort(records + begin, end - begin, depth + 8);
+        }
+        begin = end;
+      }
+      if (begin == count) return;
+      // The whole group agrees. Lines that agree twice in a row may share much more, which one
+      // pass finds, as for a large group; once is common (a timestamp) and not worth that pass.
+      depth = agreedBefore ? groupPrefix(records, count, depth + 8) : depth + 8;
+      loadKeys(records, count, depth);
     }
   }
 
@@ -321,6 +369,7 @@ bool makeRecords(const std::vector<Line> &lines, std::size_t column, std::size_t
   return true;
 }
 
+// Sorts the records of `lines` into `records`, with `scratch` as the other array.
 template <bool Fold>
 bool sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
                  std::size_t column, LineText &text, std::uint32_t *counts) {
@@ -328,10 +377,11 @@ bool sortRecords(const std::vector<Line> &lines, Record *records, Record *scratc
   if (counts) std::fill(counts, counts + pairCount, 0);
   if (!makeRecords<Fold>(lines, column, shared, records, text, counts)) return false;
   const RadixSort<Fold> sorter(text, column);
+  const Group all{records, scratch, lines.size(), true};
   if (counts)
-    sorter.sortWide(records, scratch, lines.size(), shared, counts);
+    sorter.sortWide(all, shared, counts);
   else
-    sorter.sort(records, scratch, lines.size(), shared, true);
+    sorter.sort(all, shared);
   return true;
 }
 
@@ -357,15 +407,17 @@ std::size_t radixOrderBytes(std::size_t count) {
 }
 
 bool orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending,
-                  unsigned char *scratch) {
+                  std::span<unsigned char> scratch) {
   const std::size_t count = lines.size();
   if (count < 2) return true;
-  auto *records = reinterpret_cast<Record *>(scratch);
+  assert(count <= UINT32_MAX && "bucket bounds and record offsets are 32-bit");
+  assert(scratch.size() >= radixOrderBytes(count) && "the records and counts fit the scratch");
+  auto *records = reinterpret_cast<Record *>(scratch.data());
   // Both kinds are plain bytes to copy; no view of the list is read again once its record is
   // made, and each is written back from the records at the end.
   Record *other = recordsInTheLineList ? reinterpret_cast<Record *>(lines.data()) : records + count;
   auto *counts = count >= wideLimit
-                     ? reinterpret_cast<std::uint32_t *>(scratch + radixOrderBytes(count) -
+                     ? reinterpret_cast<std::uint32_t *>(scratch.data() + radixOrderBytes(count) -
                                                          pairCount * sizeof(std::uint32_t))
                      : nullptr;
   LineText text{};

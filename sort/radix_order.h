@@ -5,6 +5,7 @@
 #include "sort/order_lines.h"
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 // The sizes at which the ordering changes its way of working; the tests put cases on both sides.
@@ -36,4 +37,4 @@ std::size_t radixOrderBytes(std::size_t count);
 // lie too far apart in memory for 32-bit offsets from the lowest one (never so in one text of
 // less than 4 GiB).
 bool orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending,
-                  unsigned char *scratch);
+                  std::span<unsigned char> scratch);

@@ -1,11 +1,9 @@
 // The sort command.
 #include "sort/sort_lines.h"
 
-#include "host/host.h"
 #include "sort/fresh_memory.h"
-#include "sort/line_endings.h"
-#include "sort/order_lines.h"
 #include "sort/sort_options.h"
+#include "sort/sort_run.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,17 +12,32 @@
 
 namespace {
 
-struct Range {
-  Position start;
-  Position end;
-};
-
+// A careless control may answer INT32_MAX for a line. Adding one in int32_t would overflow, which
+// C++ leaves undefined; through uint32_t it wraps to a negative line, which the control answers as
+// it answers any line it does not have.
 Position lineAfter(Position line) {
   return static_cast<Position>(static_cast<std::uint32_t>(line) + 1u);
 }
 
-// The lines the selection touches, the one holding its end always in whole, even when the
-// selection ends at that line's first position; the whole document when nothing is selected.
+std::uint32_t compareColumnFor(HWND editor, Position selectionLow) {
+  if (!sortOptions.compareFromColumn) return 0;
+  return static_cast<std::uint32_t>(columnOf(editor, selectionLow));
+}
+
+// Everything up to the write-back, in its own scope so the text buffer and the line list are freed
+// before the edit control makes its copy of the result.
+SortedText sortedText(HWND editor, Range range, Position selectionLow, bool ascending) {
+  const std::string buffer = copyRange(editor, range);
+  SplitText split = splitRange(buffer);
+  sortOptions.compareColumn = compareColumnFor(editor, selectionLow);
+  SortedText sorted = blockFor(split);
+  orderLines(split.lines, ascending, sorted.scratch());
+  joinInto(sorted, split, buffer);
+  return sorted;
+}
+
+} // namespace
+
 Range rangeToSort(HWND editor, Position selectionLow, Position selectionHigh) {
   if (selectionLow == selectionHigh) return {0, documentLength(editor)};
   const Position start = positionFromLine(editor, lineFromPosition(editor, selectionLow));
@@ -32,8 +45,6 @@ Range rangeToSort(HWND editor, Position selectionLow, Position selectionHigh) {
   return {start, end};
 }
 
-// The range's bytes plus the one byte the control writes its zero into. Spaces until the control
-// overwrites them, so a control that writes nothing yields blanks, never stale memory.
 std::string copyRange(HWND editor, Range range) {
   const std::size_t size = static_cast<std::size_t>(range.end - range.start) + 1;
   std::string buffer;
@@ -44,36 +55,24 @@ std::string copyRange(HWND editor, Range range) {
   return buffer;
 }
 
-std::uint32_t compareColumnFor(HWND editor, Position selectionLow) {
-  if (!sortOptions.compareFromColumn) return 0;
-  return static_cast<std::uint32_t>(columnOf(editor, selectionLow));
-}
-
-// The joined text, in the block that first held the ordering's working memory: one fresh block
-// instead of two, allocated before any line moves.
-struct SortedText {
-  std::unique_ptr<unsigned char[]> block;
-  std::size_t length;
-  const char *data() const { return reinterpret_cast<const char *>(block.get()); }
-};
-
-// Everything up to the write-back, in its own scope so the text buffer and the line list are freed
-// before the edit control makes its copy of the result.
-SortedText sortedText(HWND editor, Range range, Position selectionLow, bool ascending) {
-  const std::string buffer = copyRange(editor, range);
+SplitText splitRange(std::string_view buffer) {
   // The search covers the zero byte's place too; the split covers the range's bytes only.
   const LineEnding ending = detectLineEnding(buffer);
-  std::vector<Line> lines = splitLines(std::string_view(buffer).substr(0, buffer.size() - 1),
-                                       ending.delimiter, ending.delimiters);
-  sortOptions.compareColumn = compareColumnFor(editor, selectionLow);
-  const std::size_t length = joinedLength(lines, ending.terminator);
-  const std::size_t bytes = std::max({orderingBytes(lines.size()), length, std::size_t{1}});
-  SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), length};
+  return {ending,
+          splitLines(buffer.substr(0, buffer.size() - 1), ending.delimiter, ending.delimiters)};
+}
+
+SortedText blockFor(const SplitText &split) {
+  const std::size_t length = joinedLength(split.lines, split.ending.terminator);
+  const std::size_t bytes = std::max({orderingBytes(split.lines.size()), length, std::size_t{1}});
+  SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), bytes, length};
   adviseHugePages(sorted.block.get(), bytes);
-  orderLines(lines, ascending, sorted.block.get());
-  joinLinesInto(lines, ending.terminator, reinterpret_cast<char *>(sorted.block.get()), bytes,
-                buffer);
   return sorted;
+}
+
+void joinInto(SortedText &sorted, const SplitText &split, std::string_view buffer) {
+  joinLinesInto(split.lines, split.ending.terminator, reinterpret_cast<char *>(sorted.block.get()),
+                sorted.bytes, buffer);
 }
 
 void replaceRange(HWND editor, Range range, const SortedText &text) {
@@ -83,8 +82,6 @@ void replaceRange(HWND editor, Range range, const SortedText &text) {
   replaceTarget(editor, text.data(), text.length);
   endUndoAction(editor);
 }
-
-} // namespace
 
 void sortLines(bool ascending) {
   HWND editor = currentEditor();

@@ -52,7 +52,8 @@ int run(const Options &options) {
       options.plugin.value_or(programDirectory() + "/" SORT_PLUGIN_FILE_NAME);
   std::string error;
   if (!host.loadModule(plugin, error))
-    return report(fileFailed, "--plugin " + plugin + ": " + error);
+    return report(fileFailed, host.failure().empty() ? "--plugin " + plugin + ": " + error
+                                                     : "cannot set up the host: " + error);
   host.notify();
 
   if (options.menu) {
@@ -81,8 +82,13 @@ int run(const Options &options) {
                       static_cast<MemoryEditControl::Position>(options.selection.caret));
   if (!pickOptions(host, options, error)) return report(fileFailed, error);
   const char *command = options.descending ? "Descending" : "Ascending";
+  const long replacementsBefore = editor.replacementCount();
   if (!host.pick(command))
     return report(fileFailed, std::string("the module has no menu item \"") + command + "\"");
+  // The module reports nothing, and a sort that ran to its end replaces its range exactly once,
+  // even text already in order; anything else means the document is not the sorted one.
+  if (editor.replacementCount() != replacementsBefore + 1)
+    return report(fileFailed, input + ": the module could not sort it (out of memory?)");
 
   if (!writeResult(options, editor.text(), error)) return report(fileFailed, error);
   return succeeded;

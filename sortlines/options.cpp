@@ -23,8 +23,9 @@ loaded and driven as the host editor drives it, and writes the document out.
   -h, --help              show this help
       --version           show the version
 
-Exit status: 0 on success, 1 when a file or the module cannot be read or written, 2 for a usage
-error. Nothing is written on any error; -i replaces FILE whole or not at all.
+Exit status: 0 on success, 1 when a file or the module cannot be read or written, the host cannot
+be set up or the sort did not run to its end, 2 for a usage error. Nothing is written on any error;
+-i replaces FILE whole or not at all.
 )";
 
 namespace {

@@ -30,5 +30,10 @@ void standinClearCalls();
 // Recording is on at start; a test that makes allocations fail turns it off, since it allocates.
 void standinSetRecording(bool on);
 
+// Makes the stand-in refuse one creation, as a system short of resources does: after `allowed`
+// more have succeeded, the next window, menu, menu item or menu bar set on a window is not made.
+// -1 (the start, and after standinReset) refuses none.
+void standinRefuseCreationAfter(int allowed);
+
 // Forgets every window, window class, menu and recorded call, so that each test starts afresh.
 void standinReset();

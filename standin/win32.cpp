@@ -39,6 +39,7 @@ struct State {
   std::vector<StandinCall> calls;
   std::uintptr_t nextHandle = 0x1000;
   bool recording = true;
+  int creationsUntilRefusal = -1;
 };
 
 State &state() {
@@ -91,6 +92,13 @@ void record(StandinCall call) {
   if (state().recording) state().calls.push_back(call);
 }
 
+// False for the one creation that standinRefuseCreationAfter picked.
+bool mayCreate() {
+  int &left = state().creationsUntilRefusal;
+  if (left < 0) return true;
+  return left-- != 0;
+}
+
 } // namespace
 
 const std::vector<StandinCall> &standinCalls() { return state().calls; }
@@ -98,6 +106,8 @@ const std::vector<StandinCall> &standinCalls() { return state().calls; }
 void standinClearCalls() { state().calls.clear(); }
 
 void standinSetRecording(bool on) { state().recording = on; }
+
+void standinRefuseCreationAfter(int allowed) { state().creationsUntilRefusal = allowed; }
 
 void standinReset() {
   const bool recording = state().recording;
@@ -170,7 +180,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR, DWORD, int, int, int, int,
                      HINSTANCE, LPVOID) {
   if (!className) return nullptr;
   auto registered = state().classes.find(className);
-  if (registered == state().classes.end()) return nullptr;
+  if (registered == state().classes.end() || !mayCreate()) return nullptr;
   HWND window = newHandle<HWND>();
   state().windows[window] = Window{.procedure = registered->second, .menu = menu};
   return window;
@@ -192,6 +202,7 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index) {
 }
 
 HMENU CreateMenu() {
+  if (!mayCreate()) return nullptr;
   HMENU menu = newHandle<HMENU>();
   state().menus[menu];
   return menu;
@@ -212,7 +223,7 @@ BOOL DestroyMenu(HMENU menu) {
 
 BOOL AppendMenuA(HMENU menu, UINT flags, ULONG_PTR idOrSubMenu, LPCSTR caption) {
   Menu *found = findMenu(menu);
-  if (!found) return FALSE;
+  if (!found || !mayCreate()) return FALSE;
   MenuItem item;
   item.type = (flags & MF_SEPARATOR) ? MFT_SEPARATOR : MFT_STRING;
   item.state = flags & MF_CHECKED;
@@ -227,7 +238,7 @@ BOOL AppendMenuA(HMENU menu, UINT flags, ULONG_PTR idOrSubMenu, LPCSTR caption) 
 
 BOOL SetMenu(HWND window, HMENU menu) {
   Window *found = findWindow(window);
-  if (!found) return FALSE;
+  if (!found || !mayCreate()) return FALSE;
   found->menu = menu;
   return TRUE;
 }

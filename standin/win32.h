@@ -56,6 +56,10 @@ inline constexpr UINT MFS_CHECKED = 0x0008;
 
 inline constexpr int GWLP_USERDATA = -21;
 
+// A menu pick reaches the main window as this message: the item's identifier in the low word of
+// wParam, and lParam 0 (a control's notification carries the control's window there).
+inline constexpr UINT WM_COMMAND = 0x0111;
+
 struct MENUITEMINFOA {
   UINT cbSize;
   UINT fMask;

@@ -94,10 +94,12 @@ const FailureCase failureCases[] = {
      false, "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\na\nb\nc\nd\ne\nf\ng\nh\ni\nj\n"},
 };
 
-// What a run with a failing allocation left behind.
+// What a run with a failing allocation left behind: the document, whether a failure reached the
+// caller, and how many replacements the edit control took.
 struct Outcome {
   std::string text;
   bool threw;
+  long replacements;
 };
 using FailingRun = std::function<Outcome(const FailureCase &, long allowed)>;
 
@@ -119,7 +121,8 @@ bool sortFailingAt(long allowed, Sort sort) {
 // were allowed. A failure the command sees (a throwing allocation, its own or the control's)
 // leaves the document byte for byte as it was; a failed allocation of scratch memory that answers
 // null may also let the sort go on to its full result, never to anything else. Memory the run
-// took is all given back either way.
+// took is all given back either way. The edit control took one replacement exactly when the
+// document is the sorted one, so a host can tell the two apart.
 void failEveryAllocation(const FailingRun &run) {
   // The record of calls is the stand-in's own memory, not the module's.
   standinSetRecording(false);
@@ -134,6 +137,7 @@ void failEveryAllocation(const FailingRun &run) {
         const Outcome outcome = run(c, allowed);
         const std::string where = std::string(c.name) + ", failing allocation " +
                                   std::to_string(allowed) + ": " + visible(outcome.text);
+        EXPECT_EQ(outcome.replacements, outcome.text == c.sorted ? 1 : 0) << where;
         if (!failureInjected) {
           EXPECT_FALSE(outcome.threw) << where;
           EXPECT_EQ(visible(outcome.text), visible(c.sorted)) << c.name;
@@ -164,7 +168,7 @@ TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
     sortOptions.compareFromColumn = c.fromColumn;
     host.load(c.document, c.anchor, c.caret);
     const bool threw = sortFailingAt(allowed, [&] { sortLines(c.ascending); });
-    return Outcome{host.primary.text(), threw};
+    return Outcome{host.primary.text(), threw, host.primary.replacementCount()};
   });
 }
 
@@ -181,7 +185,7 @@ TEST(AllocationFailure, NeverEscapesASortCommand) {
     host.primary().setSelection(c.anchor, c.caret);
     const bool threw =
         sortFailingAt(allowed, [&] { host.pick(c.ascending ? "Ascending" : "Descending"); });
-    return Outcome{host.primary().text(), threw};
+    return Outcome{host.primary().text(), threw, host.primary().replacementCount()};
   });
 }
 

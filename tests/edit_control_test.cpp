@@ -144,6 +144,7 @@ TEST(MemoryEditControl, ReplacesTheTargetAndMovesTheSelection) {
       send(control, SCI_REPLACETARGET, inserted.size(), reinterpret_cast<LPARAM>(inserted.data())),
       2);
   EXPECT_EQ(control.text(), "one\n2\0three\n"s);
+  EXPECT_EQ(control.replacementCount(), 1);
   EXPECT_EQ(send(control, SCI_GETTARGETEND), 6);
   EXPECT_EQ(send(control, SCI_GETLINECOUNT), 3);
   EXPECT_EQ(control.anchor(), 7);
@@ -169,6 +170,7 @@ TEST(MemoryEditControl, UndoesOneGroupAsOneStep) {
   EXPECT_EQ(visible(control.text()), visible(original));
   EXPECT_EQ(send(control, SCI_GETLINECOUNT), 3);
   EXPECT_EQ(send(control, SCI_CANUNDO), 0);
+  EXPECT_EQ(control.replacementCount(), 3) << "only the target's replacements count";
 }
 
 TEST(MemoryEditControl, KeepsNoUndoWhenTheHostTurnsItOff) {

@@ -67,7 +67,9 @@ TEST(LineEndings, SplitsAsTheByteByByteReference) {
     const std::unique_ptr<char[]> exact(new char[text.size() + 1]);
     std::copy(text.begin(), text.end(), exact.get());
     for (char delimiter : {'\n', '\r'}) {
-      const std::vector<Line> lines = splitLines({exact.get(), text.size()}, delimiter);
+      const auto delimiters =
+          static_cast<std::size_t>(std::count(text.begin(), text.end(), delimiter));
+      const std::vector<Line> lines = splitLines({exact.get(), text.size()}, delimiter, delimiters);
       EXPECT_EQ(asStrings(lines), referenceSplit(text, delimiter)) << visible(text);
       // Told too few delimiters, the list grows rather than losing lines.
       const std::vector<Line> grown = splitLines({exact.get(), text.size()}, delimiter, 0);
@@ -105,25 +107,21 @@ TEST(LineEndings, CountsLineEndsAcrossEveryCounterLimit) {
   }
 }
 
-TEST(LineEndings, JoinsAsTheByteByByteReference) {
-  for (std::string terminator : {"", "\n", "\r", "\r\n"}) {
-    std::vector<std::unique_ptr<char[]>> storage;
-    std::vector<Line> lines;
-    std::string expected;
-    // Every length across the copy's widths, each line in an allocation of its own size.
+TEST(LineEndings, JoinsEveryLengthExactlyAtTheEndOfItsText) {
+  // Each line alone in a text of its exact size, joined into exactly the room it needs: chunks
+  // rarely fit, so nearly every length takes the exact copies, and AddressSanitizer sees any byte
+  // read or written too many.
+  for (std::string terminator : {"", "\n", "\r", "\r\n"})
     for (std::size_t length = 0; length <= 200; ++length) {
-      storage.emplace_back(new char[length + 1]);
-      for (std::size_t i = 0; i < length; ++i)
-        storage.back()[i] = static_cast<char>('a' + (length + i) % 26);
-      lines.emplace_back(storage.back().get(), length);
-      expected.append(lines.back()).append(terminator);
+      const std::unique_ptr<char[]> text(new char[length]);
+      for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('a' + (length + i) % 26);
+      const std::vector<Line> lines = {Line(text.get(), length)};
+      const std::string expected = std::string(lines[0]) + terminator;
+      EXPECT_EQ(joinedLength(lines, terminator), expected.size());
+      const std::unique_ptr<char[]> out(new char[expected.size()]);
+      joinLinesInto(lines, terminator, out.get(), expected.size(), lines[0]);
+      EXPECT_EQ(visible({out.get(), expected.size()}), visible(expected)) << length << " bytes";
     }
-    EXPECT_EQ(joinedLength(lines, terminator), expected.size());
-    EXPECT_EQ(visible(joinLines(lines, terminator)), visible(expected));
-    const std::unique_ptr<char[]> out(new char[expected.size()]);
-    joinLinesInto(lines, terminator, out.get());
-    EXPECT_EQ(visible({out.get(), expected.size()}), visible(expected));
-  }
 }
 
 TEST(LineEndings, JoinsWithinTheTextAsTheByteByByteReference) {

@@ -1,4 +1,5 @@
 // Line ordering: the two predicates byte by byte, and orderLines' stability and reversal.
+#include "sort/case_fold.h"
 #include "sort/order_lines.h"
 #include "sort/sort_options.h"
 #include "tests/test_host.h"
@@ -167,6 +168,22 @@ TEST(OrderLines, PredicatesCompareBytesFromTheColumn) {
     EXPECT_EQ(relation(lessIgnoringCase, c.a, c.b), c.ignoringCase)
         << visible(c.a) << " vs " << visible(c.b) << " from column " << c.column;
   }
+}
+
+// The word-wide fold used for keys must be the table's rule in every byte of a word, whatever the
+// bytes beside it: its carries may not cross from one byte into the next.
+TEST(OrderLines, FoldsAWordAsTheTableFoldsEachByte) {
+  for (int lane = 0; lane < 8; ++lane)
+    for (int byte = 0; byte < 256; ++byte)
+      for (std::uint64_t beside : {std::uint64_t{0}, ~std::uint64_t{0}, 0x6061627A7B7F8040u}) {
+        const int shift = 8 * lane;
+        const std::uint64_t word =
+            (beside & ~(std::uint64_t{0xFF} << shift)) | (std::uint64_t(byte) << shift);
+        std::uint64_t expected = 0;
+        for (int i = 0; i < 8; ++i)
+          expected |= std::uint64_t{foldTable[(word >> (8 * i)) & 0xFF]} << (8 * i);
+        EXPECT_EQ(foldWord(word), expected) << "byte " << byte << " in lane " << lane;
+      }
 }
 
 TEST(OrderLines, NoLineIsLessThanItself) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +19,7 @@ const char *const captions[] = {
     "Ascending", "Descending",          "Use Case-sensitivity",
     "-",         "Compare entire line", "Compare from selection column"};
 
-UINT idOf(int entry) { return HeadlessHost::firstCommandId + static_cast<UINT>(entry); }
+UINT idOf(int entry) { return HeadlessHost::commandIdOf(entry); }
 
 // A host that has loaded the library and built its menu, with the call record cleared.
 struct LoadedHost : HeadlessHost {
@@ -78,6 +79,36 @@ TEST(PluginLibrary, ShowsItsMenuWithTheInitialCheckMarks) {
     EXPECT_EQ(items[i].caption, captions[i]);
     EXPECT_EQ(items[i].checked, i == 4) << captions[i];
     EXPECT_FALSE(items[i].separator) << captions[i];
+  }
+}
+
+// The host runs a command only for a WM_COMMAND from its menu (lParam 0) with an identifier it gave
+// an item: a control's notification or an unknown identifier runs nothing.
+TEST(PluginLibrary, TheHostRunsTheCommandOfThePickedIdentifier) {
+  struct Message {
+    const char *name;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool runs;
+  };
+  const Message messages[] = {
+      {"the case item's identifier", idOf(2), 0, true},
+      {"the identifier in the low word, a notification code above", idOf(2) | (1u << 16), 0, true},
+      {"from a control, with the same identifier", idOf(2), 0x40, false},
+      {"the identifier one above", idOf(2) + 1, 0, false},
+      {"the entry's position", 2, 0, false},
+  };
+  for (const Message &m : messages) {
+    LoadedHost host;
+    SendMessageA(host.mainWindow(), WM_COMMAND, m.wParam, m.lParam);
+    EXPECT_EQ(host.menuItems()[2].checked, m.runs) << m.name;
+  }
+  // Neither from 0 nor consecutive, so a module that assumed either would address the wrong item.
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NE(idOf(i), static_cast<UINT>(i));
+    if (i > 0) {
+      EXPECT_NE(idOf(i), idOf(i - 1) + 1);
+    }
   }
 }
 
@@ -238,8 +269,12 @@ TEST(PluginLibrary, ASecondSetInfoReplacesAllThreeHandles) {
   EXPECT_EQ(host.primary().text(), "d\nc\n");
   standinClearCalls();
   host.pick("Use Case-sensitivity");
-  ASSERT_FALSE(standinCalls().empty());
-  EXPECT_EQ(standinCalls().front().window, other.mainWindow());
+  // The pick's WM_COMMAND goes to the host's own window; the module's menu call to the new one.
+  const auto menuCall =
+      std::find_if(standinCalls().begin(), standinCalls().end(),
+                   [](const StandinCall &call) { return call.kind == StandinCallKind::getMenu; });
+  ASSERT_NE(menuCall, standinCalls().end());
+  EXPECT_EQ(menuCall->window, other.mainWindow());
   standinClearCalls();
   host.notify();
   EXPECT_TRUE(standinCalls().empty()) << "the separator fix-up does not run again";
@@ -260,6 +295,44 @@ TEST(PluginLibrary, StartsAfreshWhenLoadedAgain) {
   host.primary().setSelection(1, 1);
   host.pick("Ascending");
   EXPECT_EQ(host.primary().text(), "xb\nxB\nya\n") << "case ignored, whole lines compared";
+}
+
+// Each piece of the host that the system refuses to make is named, and the host will not go on
+// without it: a module run against windows that are not there would sort nothing.
+TEST(PluginLibrary, HostNamesEachPieceOfItselfItCouldNotMake) {
+  const std::vector<std::string> refusals = {
+      "the host's main window could not be made",
+      "the primary edit control could not be made",
+      "the secondary edit control could not be made",
+      "the host's menu bar could not be made",
+      "the host's \"Plugins\" menu could not be made",
+      "the host's \"Plugins\" menu could not be made",
+      "the module's menu \"Sort\" could not be made",
+      "the module's menu \"Sort\" could not be made",
+      "the menu item \"Ascending\" could not be made",
+      "the menu item \"Descending\" could not be made",
+      "the menu item \"Use Case-sensitivity\" could not be made",
+      "the menu item \"-\" could not be made",
+      "the menu item \"Compare entire line\" could not be made",
+      "the menu item \"Compare from selection column\" could not be made",
+      "the menu bar could not be put on the host's main window",
+  };
+  for (std::size_t allowed = 0; allowed <= refusals.size(); ++allowed) {
+    standinReset();
+    standinRefuseCreationAfter(static_cast<int>(allowed));
+    HeadlessHost host;
+    std::string error;
+    const bool loaded = host.loadModule(pluginPath, error);
+    if (allowed == refusals.size()) {
+      EXPECT_TRUE(loaded) << error;
+      EXPECT_EQ(host.failure(), "");
+      continue;
+    }
+    EXPECT_FALSE(loaded) << "refusing creation " << allowed;
+    EXPECT_EQ(error, refusals[allowed]);
+    EXPECT_EQ(host.failure(), refusals[allowed]);
+  }
+  standinRefuseCreationAfter(-1);
 }
 
 TEST(PluginLibrary, RefusesALibraryWithoutTheExports) {

@@ -106,6 +106,30 @@ TEST(SortLines, SendsExactlyTheMessagesOfARun) {
   }
 }
 
+// A host tells a sort that ran to its end from one that could not by the one replacement, so it
+// comes also when nothing moves: text in order, one line, nothing at all.
+TEST(SortLines, ReplacesTheRangeOnceEvenWhenNothingMoves) {
+  const struct {
+    const char *document;
+    MemoryEditControl::Position anchor, caret;
+  } cases[] = {{"a\nb\nc\n", 0, 0}, {"a\nb\nc\n", 2, 3}, {"only line", 0, 0}, {"", 0, 0}};
+  for (const auto &c : cases) {
+    for (bool ascending : {true, false}) {
+      TestHost host;
+      host.load(c.document, c.anchor, c.caret);
+      sortLines(ascending);
+      std::vector<UINT> writes;
+      for (const Sent &sent : sentMessages())
+        if (sent.message == SCI_BEGINUNDOACTION || sent.message == SCI_REPLACETARGET ||
+            sent.message == SCI_ENDUNDOACTION)
+          writes.push_back(sent.message);
+      const std::vector<UINT> once{SCI_BEGINUNDOACTION, SCI_REPLACETARGET, SCI_ENDUNDOACTION};
+      EXPECT_EQ(writes, once) << visible(c.document) << (ascending ? "" : ", descending");
+      EXPECT_EQ(host.primary.replacementCount(), 1) << visible(c.document);
+    }
+  }
+}
+
 TEST(SortLines, PassesAddressesOnlyWhereTheMessageTakesOne) {
   TestHost host;
   host.load("b\nc\na\n", 2, 4);

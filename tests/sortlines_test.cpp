@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -56,10 +61,33 @@ struct Scratch {
   fs::path path;
 };
 
-// Runs the program with `input` on standard input. A file size limit, when given, makes writes
-// past it fail as a full disk would, even for root, who ignores permissions.
+// What the child is denied before it runs the program. A file size limit makes writes past it fail
+// as a full disk would, even for root, who ignores permissions; an address-space limit makes
+// allocations fail; an unprivileged child meets permissions as every user but root does.
+struct ChildLimits {
+  rlim_t fileSize = RLIM_INFINITY;
+  rlim_t addressSpace = RLIM_INFINITY;
+  bool unprivileged = false;
+};
+
+void limitResource(int resource, rlim_t value) {
+  if (value == RLIM_INFINITY) return;
+  const rlimit limit{value, value};
+  if (setrlimit(resource, &limit) != 0) _exit(126);
+}
+
+// Root reads every file whatever its permissions, so a child of root runs as "nobody".
+void dropPrivileges() {
+  if (geteuid() != 0) return;
+  const passwd *nobody = getpwnam("nobody");
+  if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+      setuid(nobody->pw_uid) != 0)
+    _exit(126);
+}
+
+// Runs the program with `input` on standard input, within `limits`.
 Outcome runSortlines(const std::vector<std::string> &arguments, const std::string &input = "",
-                     rlim_t fileSizeLimit = RLIM_INFINITY) {
+                     const ChildLimits &limits = {}) {
   Scratch io;
   const fs::path in = io.path / "in", out = io.path / "out", err = io.path / "err";
   writeFile(in, input);
@@ -69,11 +97,10 @@ Outcome runSortlines(const std::vector<std::string> &arguments, const std::strin
                                open(out.c_str(), O_WRONLY | O_CREAT, 0600),
                                open(err.c_str(), O_WRONLY | O_CREAT, 0600)};
     for (int i = 0; i < 3; ++i) dup2(descriptors[i], i);
-    if (fileSizeLimit != RLIM_INFINITY) {
-      const rlimit limit{fileSizeLimit, fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);
-    }
+    limitResource(RLIMIT_FSIZE, limits.fileSize);
+    if (limits.fileSize != RLIM_INFINITY) signal(SIGXFSZ, SIG_IGN);
+    limitResource(RLIMIT_AS, limits.addressSpace);
+    if (limits.unprivileged) dropPrivileges();
     std::vector<char *> argv{const_cast<char *>(SORTLINES_PATH)};
     for (const std::string &argument : arguments)
       argv.push_back(const_cast<char *>(argument.c_str()));
@@ -212,6 +239,14 @@ TEST(Sortlines, ReportsEachErrorOnOneLineAndWritesNothing) {
        "a\n",
        1,
        "--plugin " WINSTANDIN_PATH ": does not export setInfo, which a host needs"},
+      {{"--plugin", MUTE_NAME_MODULE_PATH},
+       "a\n",
+       1,
+       "--plugin " MUTE_NAME_MODULE_PATH ": gives no name"},
+      {{"--plugin", MUTE_TABLE_MODULE_PATH},
+       "a\n",
+       1,
+       "--plugin " MUTE_TABLE_MODULE_PATH ": gives no commands"},
       {{"-o", folder + "/missing/out.txt"},
        "a\n",
        1,
@@ -228,14 +263,86 @@ TEST(Sortlines, ReportsEachErrorOnOneLineAndWritesNothing) {
 }
 
 TEST(Sortlines, ReportsAFileItMayNotRead) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   Scratch scratch;
   const fs::path file = scratch.path / "secret.txt";
   writeFile(file, "b\na\n");
   fs::permissions(file, fs::perms::none);
-  const Outcome run = runSortlines({file});
+  const Outcome run = runSortlines({file}, "", {.unprivileged = true});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "sortlines: " + file.string() + ": permission denied\n");
+}
+
+// AddressSanitizer reserves terabytes of address space at start, so under it no address-space limit
+// leaves a program room to run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+// Lines of nine digits, about `bytes` of them, in no order.
+std::string unsortedLines(std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes + 10);
+  std::uint32_t state = 12345;
+  char line[11];
+  while (text.size() < bytes) {
+    state = state * 1664525u + 1013904223u;
+    std::snprintf(line, sizeof line, "%09u\n", state % 1000000000u);
+    text += line;
+  }
+  return text;
+}
+
+std::string sortedLines(const std::string &text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start) + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string sorted;
+  for (const std::string &line : lines) sorted += line;
+  return sorted;
+}
+
+// The module reports nothing when it runs out of memory and leaves the document as it was; the
+// program must not pass that unsorted document off as its result, on any of its output paths.
+TEST(Sortlines, FailsAndWritesNothingWhenTheModuleCannotSort) {
+  if (underAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than any limit here allows";
+  Scratch scratch;
+  const fs::path file = scratch.path / "big.txt", result = scratch.path / "sorted.txt";
+  const std::string document = unsortedLines(std::size_t{16} << 20);
+  writeFile(file, document);
+  // Room for the program (a few megabytes) and the document it reads, not for the sort's copies
+  // of it: the failure comes inside the module, as the message shows.
+  const ChildLimits tight{.addressSpace = 2 * document.size() + (std::size_t{8} << 20)};
+  const std::string message =
+      "sortlines: " + file.string() + ": the module could not sort it (out of memory?)\n";
+  const struct {
+    const char *name;
+    std::vector<std::string> arguments;
+  } paths[] = {{"standard output", {file}}, {"-o", {"-o", result, file}}, {"-i", {"-i", file}}};
+  for (const auto &path : paths) {
+    const Outcome run = runSortlines(path.arguments, "", tight);
+    EXPECT_EQ(run.status, 1) << path.name;
+    EXPECT_EQ(run.err, message) << path.name;
+    EXPECT_EQ(run.out.size(), 0u) << path.name;
+    EXPECT_TRUE(readFile(file) == document) << path.name << ": the file changed";
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"big.txt"}) << path.name;
+  }
+  // Without the limit the same document sorts: the limit alone made those runs fail.
+  const Outcome run = runSortlines({"-o", result, file});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(readFile(result) == sortedLines(document));
 }
 
 TEST(Sortlines, ReplacesAFileInPlaceKeepingItsPermissions) {
@@ -269,7 +376,7 @@ TEST(Sortlines, LeavesTheOriginalWhenTheReplacementCannotBeWritten) {
   for (int i = 100; i > 0; --i) original += "line " + std::to_string(i) + "\n";
   writeFile(file, original);
   // Room for the error message, not for the sorted file.
-  const Outcome run = runSortlines({"-i", file}, "", 400);
+  const Outcome run = runSortlines({"-i", file}, "", {.fileSize = 400});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "sortlines: " + file.string() + ": cannot write: file too large\n");
   EXPECT_EQ(readFile(file), original);

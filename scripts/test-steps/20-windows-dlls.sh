@@ -3,6 +3,7 @@
 # format, exports, imports and version resource.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+scripts/install-deps.sh scripts/packages/build.txt scripts/packages/windows.txt
 
 cmake --preset windows-x86 -DSORT_WERROR=ON
 cmake --build --preset windows-x86

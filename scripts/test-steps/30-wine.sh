@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Runs the real Sort.dll in Windows processes under Wine, 64-bit and 32-bit: the test program of
-# tests/wine/ loads it beside itself and checks its menu, its options, its sorts and, on 32-bit,
-# its calling convention. Fails when a check fails or a program cannot run. A machine that cannot
-# run 32-bit Windows programs gets the 64-bit part only, and the run says so on the summary line.
+# tests/wine/ loads it beside itself, gives it two real Scintilla windows (Scintilla.dll, which the
+# Windows builds make from Debian's source package) as the host's views, and checks its menu, its
+# options, its sorts and, on 32-bit, its calling convention; it also holds our in-memory edit
+# control to Win32 Scintilla. Fails when a check fails or a program cannot run. A machine that
+# cannot run 32-bit Windows programs gets the 64-bit part only, and the run says so on the summary
+# line.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/wine-env.sh
 
 note() { [ -n "${TEST_STEP_NOTE:-}" ] && echo "$*" >>"$TEST_STEP_NOTE"; echo "wine: $*"; }
 
+scripts/install-deps.sh scripts/packages/build.txt scripts/packages/windows.txt ||
+  { note "FAILED: could not install the build packages"; exit 1; }
 started=$SECONDS
 wine32_status=$(scripts/setup-wine.sh | tail -1)
 echo "wine: set up in $((SECONDS - started)) s; $wine32_status"
@@ -17,6 +22,8 @@ echo "wine: set up in $((SECONDS - started)) s; $wine32_status"
 for preset in windows-x64 windows-x86; do
   cmake --preset "$preset" -DSORT_WERROR=ON >/dev/null &&
     cmake --build --preset "$preset" || { note "FAILED: the $preset build"; exit 1; }
+  [ -f "build/$preset/Scintilla.dll" ] ||
+    { note "FAILED: the $preset build made no Scintilla.dll for the tests"; exit 1; }
 done
 
 start_display || { note "FAILED: no X server for Wine's windows"; exit 1; }
@@ -60,6 +67,7 @@ run_tests() {
 sample=$(mktemp -d)
 trap 'stop_display; rm -rf "$sample"' EXIT
 printf 'b\r\nc\0x\r\na\r\n' >"$sample/crlf.txt"
+[ -f build/linux/build.ninja ] || cmake --preset linux -DSORT_WERROR=ON >/dev/null
 cmake --build --preset linux --target sortlines >/dev/null
 check_sortlines() {
   local width=$1 loader=$2 program=$3 arguments
@@ -84,8 +92,29 @@ check_sortlines() {
   results+=("$width sortlines.exe passed")
 }
 
+# Without a display the host cannot make its windows. That is an error that names the window,
+# never the input written back unsorted with exit status 0.
+check_sortlines_without_display() {
+  local width=$1 loader=$2 program=$3 said code
+  said=$(env -u DISPLAY "$loader" "$program" "$sample/crlf.txt" 2>&1 >"$sample/no-display.out")
+  code=$?
+  said=$(sed 's/\r$//' <<<"$said")
+  local expected="sortlines: cannot set up the host: the host's main window could not be made"
+  if [ "$code" -ne 1 ] || [ "$said" != "$expected" ] || [ -s "$sample/no-display.out" ]; then
+    echo "wine: $width sortlines.exe without a display: exit code $code, said '$said'," \
+      "wrote $(wc -c <"$sample/no-display.out") bytes; expected exit code 1, '$expected'" \
+      "and nothing written" >&2
+    results+=("$width sortlines.exe without a display FAILED")
+    failed=1
+    return
+  fi
+  echo "wine: $width sortlines.exe without a display fails as it should: $said"
+  results+=("$width sortlines.exe without a display passed")
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
 check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
+check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe
   check_sortlines 32-bit "$wine32" build/windows-x86/sortlines.exe

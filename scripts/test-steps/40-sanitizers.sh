@@ -4,6 +4,7 @@
 # whole test suite under them.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+scripts/install-deps.sh scripts/packages/build.txt scripts/packages/conformance.txt
 cmake --preset linux -B build/sanitize -DSORT_WERROR=ON -DSORT_SANITIZE=ON
 cmake --build build/sanitize
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1

@@ -5,6 +5,7 @@
 # target's folder under fuzz/corpus/, it is replayed by every later test run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+scripts/install-deps.sh scripts/packages/build.txt scripts/packages/fuzz.txt
 seconds=${SORT_FUZZ_SECONDS:-20}
 targets=(sort_document order_lines hostile_host)
 

@@ -51,6 +51,11 @@ const std::string_view invalidSequences[] = {
 
 const std::string_view lineEnds[] = {"\n", "\r", "\r\n"};
 
+// Letters of both cases, and every byte between the upper-case and the lower-case letters
+// (0x5B to 0x60) and after them (0x7B to 0x7E), where folding to upper or to lower case differ.
+const char printable[] = {'a', 'b', 'c',  'x', 'y', 'z', 'A', 'B', 'X', 'Z', ' ', '0',
+                          '9', '[', '\\', ']', '^', '_', '`', '{', '|', '}', '~'};
+
 template <class T, std::size_t N>
 const T &pick(Rng &rng, const T (&choices)[N]) {
   return choices[rng.below(N)];
@@ -63,7 +68,7 @@ std::string randomPieces(Rng &rng, std::size_t pieces, int lineEndKind) {
     if (kind < 25)
       text += lineEnds[lineEndKind < 3 ? lineEndKind : rng.below(3)];
     else if (kind < 55)
-      for (std::size_t n = rng.below(4) + 1; n > 0; --n) text += "abcxyzAXZ 09[`{~"[rng.below(16)];
+      for (std::size_t n = rng.below(4) + 1; n > 0; --n) text += pick(rng, printable);
     else if (kind < 65)
       text += '\t';
     else if (kind < 77)
@@ -331,12 +336,13 @@ std::optional<Mismatch> compare(const Side &ours, const Side &referee, std::stri
   return Mismatch{std::string(document), call, std::move(ourAnswer), std::move(refereeAnswer)};
 }
 
-Mismatch shrink(const Side &ours, const Side &referee, Mismatch mismatch) {
+Mismatch shrink(const Side &ours, const Side &referee, Mismatch mismatch,
+                const KnownDifference &known) {
   for (bool smaller = true; smaller;) {
     smaller = false;
     for (const auto &[document, call] : variants(mismatch.document, mismatch.call)) {
       if ((document == mismatch.document && sameCall(call, mismatch.call)) ||
-          !suits(call, document))
+          !suits(call, document) || (known && known(document, call)))
         continue;
       if (auto found = compare(ours, referee, document, call)) {
         mismatch = std::move(*found);
@@ -405,14 +411,16 @@ std::string describe(const Mismatch &mismatch) {
 }
 
 std::optional<Mismatch> firstMismatch(const Side &ours, const Side &referee, Probe probe,
-                                      unsigned seed, int documents, int callsPerDocument) {
+                                      unsigned seed, int documents, int callsPerDocument,
+                                      const KnownDifference &known) {
   Rng rng(seed);
   for (int d = 0; d < documents; ++d) {
     const std::string document = randomDocument(rng);
     for (int c = 0; c < callsPerDocument; ++c) {
       const Call call = randomCall(rng, probe, document);
+      if (known && known(document, call)) continue;
       if (auto found = compare(ours, referee, document, call))
-        return shrink(ours, referee, std::move(*found));
+        return shrink(ours, referee, std::move(*found), known);
     }
   }
   return std::nullopt;

@@ -30,9 +30,10 @@ struct Rng {
   std::mt19937 engine;
 };
 
-// Line ends of one kind or mixed (LF, CR, CR LF), tabs, letters, valid UTF-8 characters of two to
-// four bytes, invalid bytes (stray trail bytes, cut and overlong sequences, surrogates,
-// non-characters) and zero bytes; one in twelve is empty. Up to `pieces` pieces.
+// Line ends of one kind or mixed (LF, CR, CR LF), tabs, letters of both cases, the bytes 0x5B to
+// 0x60 and 0x7B to 0x7E, valid UTF-8 characters of two to four bytes, invalid bytes (stray trail
+// bytes, cut and overlong sequences, surrogates, non-characters) and zero bytes; one in twelve is
+// empty. Up to `pieces` pieces.
 std::string randomDocument(Rng &rng, std::size_t pieces = 24);
 
 enum class Probe {
@@ -97,9 +98,14 @@ struct Mismatch {
 std::optional<Mismatch> compare(const Side &ours, const Side &referee, std::string_view document,
                                 const Call &call);
 
+// Calls on which the two controls are known to differ, to be left out of a check and of the
+// shrinking of its mismatches. None unless a check names them.
+using KnownDifference = std::function<bool(std::string_view document, const Call &call)>;
+
 // Cuts bytes out of the document and the inserted text, turns bytes into plain letters and moves
 // numbers toward 0 while the two sides still disagree.
-Mismatch shrink(const Side &ours, const Side &referee, Mismatch mismatch);
+Mismatch shrink(const Side &ours, const Side &referee, Mismatch mismatch,
+                const KnownDifference &known = {});
 
 // The document, the call and the fields that differ, for a failure message.
 std::string describe(const Mismatch &mismatch);
@@ -108,4 +114,5 @@ std::string describe(const Call &call);
 // Checks `documents` random documents with `callsPerDocument` random calls of the probe each,
 // from the seed; the first mismatch comes back shrunk.
 std::optional<Mismatch> firstMismatch(const Side &ours, const Side &referee, Probe probe,
-                                      unsigned seed, int documents, int callsPerDocument);
+                                      unsigned seed, int documents, int callsPerDocument,
+                                      const KnownDifference &known = {});

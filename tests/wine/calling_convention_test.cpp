@@ -100,16 +100,16 @@ TEST(SetInfo, TakesTheSameHandlesByValueAndAsThreeArguments) {
     LoadedHost b; // the same module; its setInfo came last
     form.call(exported(a.library().module, form.exportName),
               {b.mainWindow(), a.secondaryWindow(), b.primaryWindow()});
-    MemoryEditControl *controls[] = {&a.primary(), &a.secondary(), &b.primary(), &b.secondary()};
+    const EditView views[] = {a.primary(), a.secondary(), b.primary(), b.secondary()};
 
     for (std::int32_t view : {0, 1}) {
       b.setCurrentView(view);
       a.setCurrentView(1 - view); // answers the other way, should the module ask a
-      for (MemoryEditControl *control : controls) control->setText("b\na\n");
+      for (const EditView &each : views) each.load("b\na\n");
       a.pick("Ascending");
-      const MemoryEditControl *sorted = view == 0 ? &a.secondary() : &b.primary();
-      for (MemoryEditControl *control : controls)
-        EXPECT_EQ(control->text(), control == sorted ? "a\nb\n" : "b\na\n")
+      const HWND sorted = view == 0 ? a.secondaryWindow() : b.primaryWindow();
+      for (const EditView &each : views)
+        EXPECT_EQ(each.text(), each.window == sorted ? "a\nb\n" : "b\na\n")
             << form.name << ", view " << view;
     }
 

@@ -1,14 +1,79 @@
 // The shared pieces of the tests on Windows.
 #include "tests/wine/wine_host.h"
 
+#include "editcontrol/edit_messages.h"
+
 #include <gtest/gtest.h>
 
+namespace {
+
+// Loaded once for the program: loading it registers the window class "Scintilla", and the
+// windows of that class need it loaded for as long as they live.
+HMODULE scintillaLibrary(std::string &error) {
+  static const std::string path = besideProgram("Scintilla.dll");
+  static const HMODULE library = LoadLibraryA(path.c_str());
+  static const DWORD loadError = library ? 0 : GetLastError();
+  if (!library) error = path + ": cannot be loaded, error " + std::to_string(loadError);
+  return library;
+}
+
+} // namespace
+
+LRESULT EditView::send(UINT message, WPARAM wParam, LPARAM lParam) const {
+  return SendMessageA(window, message, wParam, lParam);
+}
+
+// Appended with its length, so that zero bytes go in too; the clearing is an undo step of its own,
+// which the emptied buffer forgets.
+void EditView::load(std::string_view text) const {
+  send(SCI_CLEARALL);
+  send(SCI_APPENDTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  send(SCI_EMPTYUNDOBUFFER);
+  send(SCI_SETSEL, 0, 0);
+}
+
+std::string EditView::text() const {
+  const auto length = static_cast<std::size_t>(send(SCI_GETLENGTH));
+  const auto *bytes = reinterpret_cast<const char *>(send(SCI_GETCHARACTERPOINTER));
+  return bytes ? std::string(bytes, length) : std::string();
+}
+
+void EditView::select(std::ptrdiff_t anchor, std::ptrdiff_t caret) const {
+  send(SCI_SETSEL, static_cast<WPARAM>(anchor), caret);
+}
+
+std::ptrdiff_t EditView::selectionStart() const { return send(SCI_GETSELECTIONSTART); }
+std::ptrdiff_t EditView::selectionEnd() const { return send(SCI_GETSELECTIONEND); }
+void EditView::setTabWidth(int width) const { send(SCI_SETTABWIDTH, static_cast<WPARAM>(width)); }
+void EditView::undo() const { send(SCI_UNDO); }
+bool EditView::canUndo() const { return send(SCI_CANUNDO) != 0; }
+
+HWND createScintillaWindow(HWND parent) {
+  std::string error;
+  if (!scintillaLibrary(error)) {
+    ADD_FAILURE() << error;
+    return nullptr;
+  }
+  HWND window = CreateWindowExA(0, "Scintilla", "", WS_CHILD, 0, 0, 640, 480, parent, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  EXPECT_NE(window, nullptr) << "no Scintilla window: error " << GetLastError();
+  if (window) SendMessageA(window, SCI_SETCODEPAGE, SC_CP_UTF8, 0);
+  return window;
+}
+
 LoadedHost::LoadedHost() {
+  HWND primary = createScintillaWindow(mainWindow());
+  setViews(primary, createScintillaWindow(mainWindow()));
   std::string error;
   EXPECT_TRUE(loadModule(pluginPath(), error)) << pluginPath() << ": " << error;
 }
 
-UINT idOf(int entry) { return HeadlessHost::firstCommandId + static_cast<UINT>(entry); }
+LoadedHost::~LoadedHost() {
+  for (HWND window : {secondaryWindow(), primaryWindow()})
+    if (window) DestroyWindow(window);
+}
+
+UINT idOf(int entry) { return PluginHost::commandIdOf(entry); }
 
 UINT menuState(HWND mainWindow, int entry) {
   return GetMenuState(GetMenu(mainWindow), idOf(entry), MF_BYCOMMAND);

@@ -1,14 +1,46 @@
-// What the tests on Windows share: the Sort.dll beside the test program, a host that has loaded
-// it, and the plug-in's menu items as Windows itself reports them.
+// What the tests on Windows share: Sort.dll and Scintilla.dll beside the test program, a host whose
+// two views are real Scintilla windows and which has loaded Sort.dll, and the plug-in's menu items
+// as Windows itself reports them.
 #pragma once
 
 #include "hostapp/headless_host.h"
 #include "tests/wine/plugin_path.h"
 
-// A host that has loaded Sort.dll, introduced itself and built its menu; a failure to load fails
-// the test that made it.
-struct LoadedHost : HeadlessHost {
+#include <string>
+#include <string_view>
+
+// An edit-control window, driven only through its messages as the host editor drives its views.
+struct EditView {
+  HWND window;
+
+  LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
+  // The document replaced by these bytes, zero bytes included, with nothing left to undo and
+  // nothing selected at 0.
+  void load(std::string_view text) const;
+  std::string text() const;
+  // Sets anchor and caret; the control may move them, to a character's start for one.
+  void select(std::ptrdiff_t anchor, std::ptrdiff_t caret) const;
+  std::ptrdiff_t selectionStart() const;
+  std::ptrdiff_t selectionEnd() const;
+  void setTabWidth(int width) const;
+  void undo() const;
+  bool canUndo() const;
+};
+
+// A new window of the real control, in UTF-8 mode as the host editor runs it; null when
+// Scintilla.dll is missing or refuses (the test then fails, saying why). The parent owns it.
+HWND createScintillaWindow(HWND parent);
+
+// A host whose views are two real Scintilla windows and which has loaded Sort.dll, introduced
+// itself and built its menu; a failure fails the test that made it.
+class LoadedHost : public PluginHost {
+public:
   LoadedHost();
+  ~LoadedHost();
+
+  EditView primary() const { return {primaryWindow()}; }
+  EditView secondary() const { return {secondaryWindow()}; }
+  EditView view(std::int32_t view) const { return view == 0 ? primary() : secondary(); }
 };
 
 // An export as a function of the type the host gives it; null when there is none.

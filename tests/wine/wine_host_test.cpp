@@ -1,9 +1,9 @@
 // The real Sort.dll in a real Windows process: loaded by its exported names, its menu as Windows
-// itself reports it, the option commands' check marks on a real menu bar, and sorts that go
-// through real window messages to edit-control windows, with undo.
+// itself reports it, the option commands' check marks on a real menu bar, every command picked
+// through a WM_COMMAND, and sorts of the shared table of cases in real Scintilla windows, with
+// undo.
 #include "tests/wine/wine_host.h"
 
-#include "editcontrol/edit_messages.h"
 #include "tests/sort_cases.h"
 #include "tests/visible_bytes.h"
 
@@ -168,7 +168,7 @@ TEST(WineHost, OptionCommandsMoveTheRealCheckMarks) {
     HMENU bar = GetMenu(host.mainWindow());
     for (const Mark &mark : c.hostMarks)
       CheckMenuItem(bar, idOf(mark.entry), MF_BYCOMMAND | (mark.checked ? MF_CHECKED : 0));
-    host.primary().setText("b\na\n");
+    host.primary().load("b\na\n");
     for (const char *caption : c.picks) EXPECT_TRUE(host.pick(caption)) << caption;
     EXPECT_EQ(host.primary().text(), "b\na\n") << c.name << ": an option sorts nothing";
     EXPECT_EQ(isChecked(host.mainWindow(), 2), c.marks[0]) << c.name;
@@ -185,13 +185,12 @@ TEST(WineHost, SortsTheCurrentViewAndUndoRestoresIt) {
       LoadedHost host;
       host.notify();
       host.setCurrentView(view);
-      MemoryEditControl &current = view == 0 ? host.primary() : host.secondary();
-      MemoryEditControl &other = view == 0 ? host.secondary() : host.primary();
-      HWND currentWindow = view == 0 ? host.primaryWindow() : host.secondaryWindow();
-      other.setText("z\ny\n");
+      const EditView current = host.view(view);
+      const EditView other = host.view(1 - view);
+      other.load("z\ny\n");
       current.setTabWidth(c.tabWidth);
-      current.setText(c.document);
-      current.setSelection(c.anchor, c.caret);
+      current.load(c.document);
+      current.select(c.anchor, c.caret);
       std::vector<const char *> picks;
       if (c.caseSensitive) picks.push_back("Use Case-sensitivity");
       if (c.fromColumn) picks.push_back("Compare from selection column");
@@ -201,10 +200,9 @@ TEST(WineHost, SortsTheCurrentViewAndUndoRestoresIt) {
       EXPECT_EQ(visible(current.text()), visible(c.expected)) << where;
       EXPECT_EQ(other.text(), "z\ny\n") << where;
 
-      SendMessageA(currentWindow, SCI_UNDO, 0, 0);
+      current.undo();
       EXPECT_EQ(visible(current.text()), visible(c.document)) << where << ", undone";
-      EXPECT_EQ(SendMessageA(currentWindow, SCI_CANUNDO, 0, 0), 0)
-          << where << ": the sort is one undo step";
+      EXPECT_FALSE(current.canUndo()) << where << ": the sort is one undo step";
     }
   }
 }
@@ -222,8 +220,8 @@ TEST(WineHost, StartsAfreshWhenLoadedAgain) {
   EXPECT_TRUE(isChecked(host.mainWindow(), 4));
   EXPECT_FALSE(isChecked(host.mainWindow(), 5));
   // Case counting from column 1 would give xB, ya, xb.
-  host.primary().setText("xb\nxB\nya\n");
-  host.primary().setSelection(1, 1);
+  host.primary().load("xb\nxB\nya\n");
+  host.primary().select(1, 1);
   host.pick("Ascending");
   EXPECT_EQ(host.primary().text(), "xb\nxB\nya\n") << "case ignored, whole lines compared";
 }
