@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+// What differs between the platforms: the clock, memory straight from the system, and what only
+// one of them has (huge pages, the stand-in's record of calls).
 #if defined(_WIN32)
 namespace {
 // QueryPerformanceCounter, the clock Windows programs time themselves with.
@@ -66,7 +68,7 @@ void *systemAllocate(std::size_t bytes) {
 }
 void systemFree(void *block, std::size_t bytes) { munmap(block, bytes); }
 bool lockPages(void *block, std::size_t bytes) { return mlock(block, bytes) == 0; }
-// Inherited by nothing here; madvise(MADV_HUGEPAGE) has no effect after it.
+// After this, madvise(MADV_HUGEPAGE) has no effect: the process gets 4 KiB pages only.
 void forbidHugePages() { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
 // The stand-in records every call for the tests; a timed run has no use for that.
 void quietStandIn() { standinSetRecording(false); }

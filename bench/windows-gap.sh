@@ -93,7 +93,7 @@ for kind in ${kinds//,/ }; do
     for way in "${ways[@]}"; do
       run_as "$way" "$file" "${case_option[@]}" --warm >>"$work/$kind-$way"
       run_as "$way" "$file" "${case_option[@]}" --whole | grep -v '^read' >>"$work/$kind-$way"
-      # memory figures once, in the first kind's rounds
+      # The memory figures once a round, with the first kind.
       if [ "$kind" = "${kinds%%,*}" ]; then
         run_as "$way" "$file" --whole --memory | sed -n '/^command/,$p' | grep -v '^command' \
           >>"$work/memory-$way"
