@@ -13,8 +13,8 @@
 # bytes, timestamps shuffled), text (real text gathered from this machine's files), duplicates
 # (300 distinct lines repeated). Modes (default both): fold, `sortlines` against `sort -s -f`;
 # case, `sortlines --case-sensitive` against `sort -s`. Ends (default both): lf, crlf. Lines
-# (default 1000000): several counts add a growth table. R rounds (default 5), each running every
-# command once on every count. Every command runs as `... FILE -o /dev/null`, GNU sort as
+# (default 1000000): several counts add a growth table. R rounds (default 5) of each cell, each
+# round running every command once. Every command runs as `... FILE -o /dev/null`, GNU sort as
 # `LC_ALL=C sort` with its default threads. The files are generated with a fixed seed into DIR
 # (default build/linux/bench-data) and kept there for the next run. Builds what it needs in
 # build/linux first. --self-test only shows that the byte check catches wrong output. Nothing is
@@ -217,58 +217,48 @@ theirs_command() {
   [ "$mode" = fold ] && echo -f || true
 }
 
-# One cell of the table for each line count: checks, then R rounds, each running both commands
-# on every count in turn, so that the ratios and the growth come from runs side by side. Appends
-# a row for each count to $results.
+# One cell of the table: checks, then R rounds of the three runs; appends its row to $results.
+# Each line count's cells run one after another: on this kind of machine a run is faster when the
+# one before it freed more memory a moment ago, so a cell's runs follow runs of the same size.
 results=$work/results
 : >"$results"
 load_at_start=$(uptime)
 run_cell() {
-  local kind=$1 ending=$2 mode=$3 count file lf same
+  local kind=$1 ending=$2 mode=$3 count=$4 file lf
   local -a ours theirs
   mapfile -t ours < <(ours_command "$mode")
   mapfile -t theirs < <(theirs_command "$mode")
-  local -A agree
-  for count in ${counts//,/ }; do
-    echo "$kind $ending $mode $count: checking" >&2
-    file=$(file_for "$kind" "$count" "$ending")
-    lf=$(lf_file "$kind" "$count")
-    # The checking runs also bring the files into the page cache for the timed ones.
-    "${ours[@]}" "$file" -o "$work/ours"
-    "${theirs[@]}" "$lf" -o "$work/reference"
-    agree[$count]=yes
-    same_bytes "$work/ours" "$work/reference" "$ending" || agree[$count]=NO
-    # The floor: the same run on the file already in order, which needs no ordering.
-    mv "$work/ours" "$work/in-order-$count"
-    rm -f "$work/reference"
-    "${theirs[@]}" "$file" -o /dev/null
-    : >"$work/ours-$count"
-    : >"$work/theirs-$count"
-    : >"$work/floor-$count"
-  done
-  echo "$kind $ending $mode: $runs rounds" >&2
+  file=$(file_for "$kind" "$count" "$ending")
+  lf=$(lf_file "$kind" "$count")
+  echo "$kind $ending $mode $count: checking, then $runs rounds" >&2
+
+  # The checking runs also bring the files into the page cache for the timed ones.
+  "${ours[@]}" "$file" -o "$work/ours"
+  "${theirs[@]}" "$lf" -o "$work/reference"
+  local same=yes
+  same_bytes "$work/ours" "$work/reference" "$ending" || same=NO
+  # The floor: the same run on the file already in order, which needs no ordering.
+  mv "$work/ours" "$work/in-order"
+  rm -f "$work/reference"
+  "${theirs[@]}" "$file" -o /dev/null
+
+  : >"$work/ours.txt"
+  : >"$work/theirs.txt"
+  : >"$work/floor.txt"
   local run
   for ((run = 1; run <= runs; run++)); do
-    for count in ${counts//,/ }; do
-      file=$(file_for "$kind" "$count" "$ending")
-      # The floor between the two, so that sortlines still follows GNU sort and GNU sort a run of
-      # sortlines: on this kind of machine a run is faster when the one before freed more memory.
-      measure "${ours[@]}" "$file" -o /dev/null >>"$work/ours-$count"
-      measure "${ours[@]}" "$work/in-order-$count" -o /dev/null >>"$work/floor-$count"
-      measure "${theirs[@]}" "$file" -o /dev/null >>"$work/theirs-$count"
-    done
+    # The floor between the two, so that sortlines still follows GNU sort and GNU sort a run of
+    # sortlines, as they would without it.
+    measure "${ours[@]}" "$file" -o /dev/null >>"$work/ours.txt"
+    measure "${ours[@]}" "$work/in-order" -o /dev/null >>"$work/floor.txt"
+    measure "${theirs[@]}" "$file" -o /dev/null >>"$work/theirs.txt"
   done
-  for count in ${counts//,/ }; do
-    file=$(file_for "$kind" "$count" "$ending")
-    printf '%s %s %s %s %s %s %s %s %s %s %s\n' "$kind" "$ending" "$mode" "$count" \
-      "$(stat -c %s "$file")" \
-      "$(cut -d' ' -f1 "$work/ours-$count" | median)" \
-      "$(cut -d' ' -f1 "$work/theirs-$count" | median)" \
-      "$(cut -d' ' -f2 "$work/ours-$count" | largest)" \
-      "$(cut -d' ' -f2 "$work/theirs-$count" | largest)" "${agree[$count]}" \
-      "$(cut -d' ' -f1 "$work/floor-$count" | median)" >>"$results"
-    rm -f "$work/in-order-$count"
-  done
+  rm -f "$work/in-order"
+  printf '%s %s %s %s %s %s %s %s %s %s %s\n' "$kind" "$ending" "$mode" "$count" \
+    "$(stat -c %s "$file")" \
+    "$(cut -d' ' -f1 "$work/ours.txt" | median)" "$(cut -d' ' -f1 "$work/theirs.txt" | median)" \
+    "$(cut -d' ' -f2 "$work/ours.txt" | largest)" "$(cut -d' ' -f2 "$work/theirs.txt" | largest)" \
+    "$same" "$(cut -d' ' -f1 "$work/floor.txt" | median)" >>"$results"
 }
 
 for count in ${counts//,/ }; do
@@ -277,10 +267,12 @@ for count in ${counts//,/ }; do
     prepare_files "$kind" "$count"
   done
 done
-for kind in ${kinds//,/ }; do
-  for ending in ${ends//,/ }; do
-    for mode in ${modes//,/ }; do
-      run_cell "$kind" "$ending" "$mode"
+for count in ${counts//,/ }; do
+  for kind in ${kinds//,/ }; do
+    for ending in ${ends//,/ }; do
+      for mode in ${modes//,/ }; do
+        run_cell "$kind" "$ending" "$mode" "$count"
+      done
     done
   done
 done
@@ -293,7 +285,7 @@ for kind in ${kinds//,/ }; do
     [ -f "$data/$kind-$count.txt.source" ] && cat "$data/$kind-$count.txt.source"
   done
 done
-echo "medians of $runs runs each, in alternation, every line count in each round; peak RSS the largest of the runs"
+echo "medians of $runs runs each, in alternation; peak RSS the largest of the runs"
 echo
 # Time goal: sortlines at most 0.30 of GNU sort. Memory goal: its peak at most 3.2 times the file
 # plus 16 bytes a line; peaks and the goal are given as multiples of the file's size. The floor is
