@@ -204,6 +204,7 @@ measure() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -g | tail -1; }
+smallest() { sort -g | head -1; }
 calc() { awk "BEGIN { print $1 }"; }
 
 ours_command() {
@@ -254,11 +255,13 @@ run_cell() {
     measure "${theirs[@]}" "$file" -o /dev/null >>"$work/theirs.txt"
   done
   rm -f "$work/in-order"
-  printf '%s %s %s %s %s %s %s %s %s %s %s\n' "$kind" "$ending" "$mode" "$count" \
+  printf '%s %s %s %s %s %s %s %s %s %s %s %s %s\n' "$kind" "$ending" "$mode" "$count" \
     "$(stat -c %s "$file")" \
     "$(cut -d' ' -f1 "$work/ours.txt" | median)" "$(cut -d' ' -f1 "$work/theirs.txt" | median)" \
     "$(cut -d' ' -f2 "$work/ours.txt" | largest)" "$(cut -d' ' -f2 "$work/theirs.txt" | largest)" \
-    "$same" "$(cut -d' ' -f1 "$work/floor.txt" | median)" >>"$results"
+    "$same" "$(cut -d' ' -f1 "$work/floor.txt" | median)" \
+    "$(cut -d' ' -f1 "$work/ours.txt" | smallest)" "$(cut -d' ' -f1 "$work/theirs.txt" | smallest)" \
+    >>"$results"
 }
 
 for count in ${counts//,/ }; do
@@ -305,22 +308,25 @@ awk '
       goal, verdict(peak <= goal), $9 * 1024 / bytes
   }' "$results"
 
-# Growth: each count against the count before it in the list, for each cell.
+# Growth: each count against the count before it in the list, for each cell, from the medians and
+# from the fastest runs (other work on the machine only ever adds time); the medians are judged.
 if [ "$(echo "${counts//,/ }" | wc -w)" -gt 1 ]; then
   echo
   awk '
     BEGIN {
-      printf "%-10s %-4s %-4s %-17s %10s %-7s %10s\n", "kind", "ends", "mode", "lines",
-        "sortlines", "<=goal", "GNU sort"
+      printf "%-10s %-4s %-4s %-17s | %9s %-7s %9s | %9s %9s\n", "kind", "ends", "mode", "lines",
+        "sortlines", "<=goal", "fastest", "GNU sort", "fastest"
     }
     {
       cell = $1 " " $2 " " $3
       if (cell in ours) {
         growth = $6 / ours[cell]; goal = 12 * $4 / (10 * count[cell])
-        printf "%-10s %-4s %-4s %8d/%-8d %9.2fx %-7s %9.2fx\n", $1, $2, $3, $4, count[cell],
-          growth, growth <= goal ? "met" : "NOT MET", $7 / theirs[cell]
+        printf "%-10s %-4s %-4s %8d/%-8d | %8.2fx %-7s %8.2fx | %8.2fx %8.2fx\n", $1, $2, $3, $4,
+          count[cell], growth, growth <= goal ? "met" : "NOT MET", $12 / oursFastest[cell],
+          $7 / theirs[cell], $13 / theirsFastest[cell]
       }
       ours[cell] = $6; theirs[cell] = $7; count[cell] = $4
+      oursFastest[cell] = $12; theirsFastest[cell] = $13
     }
     END { print "(goal: at most 12 times the time for 10 times the lines)" }' "$results"
 fi
