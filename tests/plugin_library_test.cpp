@@ -2,7 +2,7 @@
 // table it hands over, the separator fix-up, the option commands' check marks and the sorts.
 #include "hostapp/headless_host.h"
 #include "standin/recorder.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // answer nonsense or leave the text-range buffer alone, and a second setInfo in the middle of a
 // run. Whatever the host answers, the commands return normally, touch no memory but their own
 // (the sanitizer build runs these too) and do what the sort command's rules make of the answers.
-#include "fuzz/scripted_control.h"
 #include "host/host.h"
 #include "hostapp/host_window.h"
 #include "hostapp/plugin_library.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/scripted_control.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 

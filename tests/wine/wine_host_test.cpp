@@ -5,7 +5,7 @@
 #include "tests/wine/wine_host.h"
 
 #include "tests/sort_cases.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 
