@@ -26,12 +26,6 @@ public:
   EditView view(std::int32_t view) const { return view == 0 ? primary() : secondary(); }
 };
 
-// An export as a function of the type the host gives it; null when there is none.
-template <class Function>
-Function exportAs(HMODULE module, const char *name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 // The identifier the host gives the item of a table entry.
 UINT idOf(int entry);
 
