@@ -5,6 +5,7 @@
 #include "host/host.h"
 #include "hostapp/host_window.h"
 #include "hostapp/plugin_library.h"
+#include "plugin/command_table.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
@@ -38,11 +39,6 @@ struct Library {
   PluginLibrary library;
   CommandItem *table = nullptr;
 };
-
-constexpr int ascendingEntry = 0;
-constexpr int descendingEntry = 1;
-constexpr int caseEntry = 2;
-constexpr int fromColumnEntry = 5;
 
 std::vector<UINT> messagesOf(const std::vector<StandinCall> &calls) {
   std::vector<UINT> messages;
@@ -244,7 +240,7 @@ TEST(HostileHost, SecondSetInfoInTheMiddleOfARun) {
     first.clearLog();
     standinClearCalls();
     module.pick(ascendingEntry);
-    module.pick(caseEntry);
+    module.pick(caseSensitivityEntry);
     EXPECT_TRUE(first.log().empty()) << "the old control is left alone";
     EXPECT_EQ(second.document().text(), toNoWindows ? "d\nc\n" : "c\nd\n");
     for (const StandinCall &call : standinCalls()) {
