@@ -9,6 +9,7 @@
 #include "bench/bench_sizes.h"
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
+#include "hostapp/edit_window.h"
 #include "hostapp/host_window.h"
 #include "sort/fresh_memory.h"
 #include "sort/line_endings.h"

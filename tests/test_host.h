@@ -4,6 +4,7 @@
 
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
+#include "hostapp/edit_window.h"
 #include "hostapp/host_window.h"
 #include "testsupport/visible_bytes.h"
 
