@@ -91,6 +91,3 @@ private:
   int status_ = 0;
   long replacementCount_ = 0;
 };
-
-// A window of our edit-control class whose messages `control` answers; the control must outlive it.
-HWND createEditWindow(MemoryEditControl &control);

@@ -1,7 +1,7 @@
 // Reporting what a fuzzer found.
 #include "fuzz/fuzz_input.h"
 
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <cstdio>
 #include <cstdlib>

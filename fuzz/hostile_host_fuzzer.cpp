@@ -9,13 +9,14 @@
 // five bytes each (selection start, selection end, length, line of the start, its position, line
 // of the end, position of the line after it, column), then the document and the garbage.
 #include "fuzz/fuzz_input.h"
-#include "fuzz/scripted_control.h"
-#include "fuzz/sort_reference.h"
 #include "host/host.h"
+#include "hostapp/window_with_data.h"
 #include "plugin/commands.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/scripted_control.h"
+#include "testsupport/sort_reference.h"
+#include "testsupport/visible_bytes.h"
 
 #include <climits>
 #include <cstdint>
@@ -75,14 +76,7 @@ LRESULT CALLBACK hostProcedure(HWND, UINT message, WPARAM, LPARAM lParam) {
   return 0;
 }
 
-HWND createHost() {
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = hostProcedure;
-  windowClass.lpszClassName = "SortFuzzedHost";
-  RegisterClassA(&windowClass);
-  return CreateWindowExA(0, "SortFuzzedHost", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                         nullptr);
-}
+HWND createHost() { return createWindowWithData("SortFuzzedHost", hostProcedure, nullptr); }
 
 // Walks the control's log against the messages that its own answers call for.
 class Walk {

@@ -5,10 +5,9 @@
 // Input: flags (bit 0 ascending, bit 1 case counts), the compare column, a repeat count, then the
 // lines, split at LF. Repeating the lines gives long runs of equal lines and many lines at once.
 #include "fuzz/fuzz_input.h"
-#include "fuzz/sort_reference.h"
 #include "sort/order_lines.h"
 #include "sort/sort_options.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/sort_reference.h"
 
 #include <string>
 
@@ -37,18 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const std::vector<Line> original = lines;
   orderLines(lines, options.ascending);
 
-  const std::vector<std::size_t> expected = referenceOrderIndices(original, options);
   std::vector<std::string> problems;
-  if (lines.size() != original.size())
-    problems.push_back(std::to_string(original.size()) + " lines went in, " +
-                       std::to_string(lines.size()) + " came out");
-  for (std::size_t i = 0; i < lines.size() && problems.empty(); ++i) {
-    const Line want = original[expected[i]];
-    if (lines[i].data() == want.data() && lines[i].size() == want.size()) continue;
-    problems.push_back("place " + std::to_string(i) + " holds \"" + visible(lines[i]) +
-                       "\" where the reference puts line " + std::to_string(expected[i]) + ", \"" +
-                       visible(want) + "\"");
-  }
+  const std::string fault = orderFault(original, lines, options);
+  if (!fault.empty()) problems.push_back(fault);
   if (sortOptions.compareColumn != column) problems.push_back("the compare column changed");
   if (!problems.empty())
     reportProblems("ordering lines", {reinterpret_cast<const char *>(data), size}, problems);

@@ -6,34 +6,17 @@
 // byte code page), tab width, anchor and caret (16 bits each, little-endian), then the document.
 #include "editcontrol/memory_edit_control.h"
 #include "fuzz/fuzz_input.h"
-#include "fuzz/sort_reference.h"
 #include "host/host.h"
+#include "hostapp/edit_window.h"
 #include "hostapp/host_window.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
+#include "testsupport/edit_view.h"
 
-#include <algorithm>
 #include <string>
 
-namespace {
-
 using EditPosition = MemoryEditControl::Position;
-
-// The range as the control's own answers give it, for the reference: the lines the selection
-// touches, or the whole document.
-SortRunRecord recordFor(MemoryEditControl &control, EditPosition low, EditPosition high,
-                        const ReferenceOptions &options) {
-  SortRunRecord record{control.text(), 0, control.text().size(), options};
-  if (low == high) return record;
-  record.rangeStart =
-      static_cast<std::size_t>(control.positionFromLine(control.lineFromPosition(low)));
-  record.rangeEnd =
-      static_cast<std::size_t>(control.positionFromLine(control.lineFromPosition(high) + 1));
-  return record;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   FuzzInput input(data, size);
@@ -71,11 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   const bool fromColumn = input.bit(flags, 2);
   // A stale column from an earlier run must not leak into this one.
   sortOptions = {caseSensitive, fromColumn, 0x5A5A5A5A};
-  const EditPosition low = std::min(current.anchor(), current.caret());
-  const EditPosition high = std::max(current.anchor(), current.caret());
-  const auto column = static_cast<std::uint32_t>(fromColumn ? current.column(low) : 0);
-  const SortRunRecord record =
-      recordFor(current, low, high, ReferenceOptions{column, caseSensitive, ascending});
+  const SortRunRecord record = runRecordBeforeSort(
+      {secondaryView ? secondaryWindow : primaryWindow}, {0, caseSensitive, ascending}, fromColumn);
+  const std::uint32_t column = record.options.compareColumn;
 
   sortLines(ascending);
 

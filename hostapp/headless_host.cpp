@@ -1,6 +1,8 @@
 // The headless host.
 #include "hostapp/headless_host.h"
 
+#include "hostapp/edit_window.h"
+
 namespace {
 
 // What a host passes with a notification; the module never looks inside.

@@ -20,7 +20,7 @@ struct MenuItemView {
 class PluginHost {
 public:
   PluginHost();
-  ~PluginHost();
+  virtual ~PluginHost();
   PluginHost(const PluginHost &) = delete;
   PluginHost &operator=(const PluginHost &) = delete;
 
@@ -79,7 +79,7 @@ private:
 class HeadlessHost : public PluginHost {
 public:
   HeadlessHost();
-  ~HeadlessHost();
+  ~HeadlessHost() override;
 
   MemoryEditControl &primary() { return primary_; }
   MemoryEditControl &secondary() { return secondary_; }

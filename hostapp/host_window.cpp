@@ -1,8 +1,8 @@
 // The hosts' main window.
 #include "hostapp/host_window.h"
 
-#include "editcontrol/control_window.h"
 #include "host/messages.h"
+#include "hostapp/window_with_data.h"
 
 namespace {
 

@@ -5,7 +5,7 @@ namespace {
 
 template <class Function>
 bool findExport(HMODULE module, const char *name, Function &function, std::string &error) {
-  function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+  function = exportAs<Function>(module, name);
   if (!function) error = std::string("does not export ") + name + ", which a host needs";
   return function != nullptr;
 }

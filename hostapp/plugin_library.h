@@ -16,6 +16,12 @@ struct PluginLibrary {
   void(PLUGIN_CALL *beNotified)(void *) = nullptr;
 };
 
+// An export as a function of the type the host gives it; null when there is none.
+template <class Function>
+Function exportAs(HMODULE module, const char *name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 // Nothing when the library cannot be loaded or lacks an export; `error` then says which.
 std::optional<PluginLibrary> loadPluginLibrary(const std::string &path, std::string &error);
 void unloadPluginLibrary(PluginLibrary &library);

@@ -17,8 +17,8 @@ namespace {
 
 long allocationsUntilFailure = -1; // -1: never fail
 bool failureInjected = false;
-// Whether the failed allocation was one that answers null instead of throwing: the sort's scratch
-// memory, which it can do without.
+// Whether the failed allocation was one that answers null instead of throwing: the edit control's
+// line index, which it can do without.
 bool failedWithoutThrowing = false;
 long liveAllocations = 0;
 
@@ -82,8 +82,10 @@ struct FailureCase {
   std::string sorted;
 };
 
-// Every buffer of a run is involved: the copied text (zero bytes, CRs inside lines), the line
-// list, the joined text that grows by CRs and a final line end, and the ordering's scratch memory.
+// Every buffer of a run is involved: the copied text (zero bytes, CRs inside lines; in the string
+// itself when it is short), the line list, the one block that holds the ordering's working memory
+// and then the joined text (which grows by CRs and a final line end), and the edit control's line
+// index and its copies for the replacement and the undo step.
 const FailureCase failureCases[] = {
     {"selection, from column", "d\r\nb\0x\r\nc\na\r\ne"s, 3, 12, true, false, true,
      "d\r\na\r\nb\0x\r\nc\r\ne"s},
@@ -119,8 +121,8 @@ bool sortFailingAt(long allowed, Sort sort) {
 
 // Fails the first allocation of a run, then the second, and so on, until a run needs no more than
 // were allowed. A failure the command sees (a throwing allocation, its own or the control's)
-// leaves the document byte for byte as it was; a failed allocation of scratch memory that answers
-// null may also let the sort go on to its full result, never to anything else. Memory the run
+// leaves the document byte for byte as it was; without its line index the control walks the text
+// instead, so the sort may also go on to its full result, never to anything else. Memory the run
 // took is all given back either way. The edit control took one replacement exactly when the
 // document is the sorted one, so a host can tell the two apart.
 void failEveryAllocation(const FailingRun &run) {
@@ -156,7 +158,8 @@ void failEveryAllocation(const FailingRun &run) {
       if (done) break;
     }
     EXPECT_GE(failedRuns, 3) << c.name
-                             << ": the text buffer, the line list and the joined text allocate";
+                             << ": the line list, the block for ordering and joining, and the "
+                                "control's replacement allocate";
   }
   standinSetRecording(true);
 }

@@ -117,12 +117,8 @@ TEST(MemoryEditControl, CopiesTextRangesWithAZeroByte) {
   range = {7, -1, buffer.data()};
   EXPECT_EQ(send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range)), 2);
   EXPECT_EQ(buffer.substr(0, 3), "ef\0"s);
-  // Outside the document: nothing copied, the zero byte still written.
-  buffer.assign(8, '#');
-  range = {5, 20, buffer.data()};
-  send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-  EXPECT_EQ(buffer, "########"s);
-  buffer.resize(16, '#');
+  // Outside the document nothing is copied, but the zero still goes after the range's 15 bytes.
+  buffer.assign(16, '#');
   range = {5, 20, buffer.data()};
   send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
   EXPECT_EQ(buffer, "###############\0"s);

@@ -1,10 +1,11 @@
 // Counting, splitting and joining, which read the text eight bytes and more at a time, against
-// plain byte-by-byte references: every line length around those widths, every delimiter and
-// terminator. Text and lines sit in allocations of their exact size, so AddressSanitizer sees any
-// read or write past them.
+// plain byte-by-byte references (the split is the reference's own): every line length around
+// those widths, every delimiter and terminator. Text and lines sit in allocations of their exact
+// size, so AddressSanitizer sees any read or write past them.
 #include "sort/byte_words.h"
 #include "sort/line_endings.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/sort_reference.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +17,10 @@
 
 namespace {
 
+// The reference's lines of `text`, their bytes alone.
 std::vector<std::string> referenceSplit(const std::string &text, char delimiter) {
   std::vector<std::string> lines;
-  std::string line;
-  bool open = false;
-  for (char byte : text) {
-    if (byte != delimiter) {
-      line += byte;
-      open = true;
-      continue;
-    }
-    if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-    lines.push_back(line);
-    line.clear();
-    open = false;
-  }
-  if (open) {
-    if (line.back() == '\r' || line.back() == '\n') line.pop_back();
-    lines.push_back(line);
-  }
+  for (const ReferenceLine &line : referenceLines(text, delimiter)) lines.push_back(line.bytes);
   return lines;
 }
 

@@ -3,8 +3,9 @@
 // lives in an allocation of its own size, so AddressSanitizer sees any read past a line's end.
 #include "sort/order_lines.h"
 #include "sort/sort_options.h"
-#include "tests/order_reference.h"
-#include "tests/visible_bytes.h"
+#include "tests/ordering_fixture.h"
+#include "testsupport/sort_reference.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ TEST(OrderReference, ThePredicatesAgreeWithTheReference) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
       const Line a = lines[i];
       const Line b = lines[(i * 7919) % lines.size()];
-      EXPECT_EQ(lessCaseSensitive(a, b), referenceLess(a, b, column, false))
+      EXPECT_EQ(lessCaseSensitive(a, b), referenceLess(a, b, {column, true}))
           << visible(a) << " vs " << visible(b) << " from column " << column;
-      EXPECT_EQ(lessIgnoringCase(a, b), referenceLess(a, b, column, true))
+      EXPECT_EQ(lessIgnoringCase(a, b), referenceLess(a, b, {column, false}))
           << visible(a) << " vs " << visible(b) << " from column " << column;
     }
   }
@@ -211,14 +212,14 @@ TEST(OrderReference, TheCheckerRejectsAWrongOrder) {
   // Ignoring case, A and a are equal and must keep their order: swapping them is the fault that
   // a sort with a flipped comparison or without stability makes.
   std::vector<Line> wrong = {input[2], input[1], input[0], input[3]};
-  EXPECT_NE(orderFault(input, wrong, 0, false, true), "");
+  EXPECT_NE(orderFault(input, wrong, {0, false, true}), "");
   // The same text from other views of it is still wrong: the lines must be the input's own.
   const std::string copy = "A";
   std::vector<Line> copied = {copy, input[2], input[0], input[3]};
-  EXPECT_NE(orderFault(input, copied, 0, false, true), "");
+  EXPECT_NE(orderFault(input, copied, {0, false, true}), "");
   std::vector<Line> right = {input[1], input[2], input[0], input[3]};
-  EXPECT_EQ(orderFault(input, right, 0, false, true), "");
-  EXPECT_NE(orderFault(input, right, 0, false, false), "");
+  EXPECT_EQ(orderFault(input, right, {0, false, true}), "");
+  EXPECT_NE(orderFault(input, right, {0, false, false}), "");
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 // plain reference of the order.
 #include "sort/code_paths.h"
 #include "sort/radix_order.h"
-#include "tests/order_reference.h"
+#include "tests/ordering_fixture.h"
+#include "testsupport/sort_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -164,7 +165,7 @@ TEST(OrderThresholds, ListsInOrderAlreadyAndOneSwapAway) {
       std::vector<std::string> inOrder = lines;
       std::stable_sort(inOrder.begin(), inOrder.end(),
                        [&](const std::string &a, const std::string &b) {
-                         return referenceLess(a, b, 0, foldCase);
+                         return referenceLess(a, b, {0, !foldCase});
                        });
       const std::string how =
           std::string(name) + (foldCase ? " in order without case" : " in order with case");

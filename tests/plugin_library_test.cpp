@@ -1,8 +1,12 @@
-// The built plug-in library, loaded as a host loads it and used only through its exports: the
-// table it hands over, the separator fix-up, the option commands' check marks and the sorts.
+// The built plug-in library under the stand-in, whose record of calls shows what the module asks
+// of the host: the exact menu calls of the separator fix-up, commands before setInfo and after a
+// second one, and our host itself (which identifiers run a command, and every piece of itself it
+// could not make). The contract that holds on every platform is in plugin_contract_test.cpp; the
+// hooks it needs are at the end.
 #include "hostapp/headless_host.h"
+#include "plugin/command_table.h"
 #include "standin/recorder.h"
-#include "tests/visible_bytes.h"
+#include "tests/plugin_contract.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +18,6 @@
 namespace {
 
 constexpr const char *pluginPath = SORT_PLUGIN_PATH;
-
-const char *const captions[] = {
-    "Ascending", "Descending",          "Use Case-sensitivity",
-    "-",         "Compare entire line", "Compare from selection column"};
 
 UINT idOf(int entry) { return HeadlessHost::commandIdOf(entry); }
 
@@ -32,56 +32,6 @@ struct LoadedHost : HeadlessHost {
   bool loaded = false;
 };
 
-TEST(PluginLibrary, ExportsEachFunctionUnderBothNames) {
-  HMODULE module = LoadLibraryA(pluginPath);
-  ASSERT_NE(module, nullptr);
-  for (const char *name : {"setInfo", "getName", "getFuncsArray", "beNotified"}) {
-    const FARPROC plain = GetProcAddress(module, name);
-    EXPECT_NE(plain, nullptr) << name;
-    const std::string underscored = std::string("_").append(name);
-    EXPECT_EQ(GetProcAddress(module, underscored.c_str()), plain) << name;
-  }
-  EXPECT_EQ(GetProcAddress(module, "DllMain"), nullptr);
-  FreeLibrary(module);
-}
-
-TEST(PluginLibrary, HandsOverTheTableAsFilledAtLoad) {
-  std::string error;
-  std::optional<PluginLibrary> library = loadPluginLibrary(pluginPath, error);
-  ASSERT_TRUE(library) << error;
-  std::int32_t count = 0;
-  CommandItem *table = library->getFuncsArray(&count);
-  ASSERT_EQ(count, 6);
-  const std::int32_t checked[] = {0, 0, 0, 0, 1, 0};
-  for (int i = 0; i < 6; ++i) {
-    char name[64] = {};
-    std::strcpy(name, captions[i]);
-    EXPECT_EQ(std::memcmp(table[i].itemName, name, sizeof name), 0) << captions[i];
-    EXPECT_NE(table[i].command, nullptr) << captions[i];
-    EXPECT_EQ(table[i].commandId, 0) << captions[i];
-    EXPECT_EQ(table[i].initiallyChecked, checked[i]) << captions[i];
-  }
-  EXPECT_STREQ(library->getName(), "Sort");
-  EXPECT_EQ(library->getName(), library->getName());
-  for (int i = 0; i < 6; ++i) table[i].commandId = 900 + i;
-  count = 0;
-  EXPECT_EQ(library->getFuncsArray(&count), table);
-  EXPECT_EQ(count, 6);
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(table[i].commandId, 900 + i);
-  unloadPluginLibrary(*library);
-}
-
-TEST(PluginLibrary, ShowsItsMenuWithTheInitialCheckMarks) {
-  LoadedHost host;
-  const std::vector<MenuItemView> items = host.menuItems();
-  ASSERT_EQ(items.size(), 6u);
-  for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(items[i].caption, captions[i]);
-    EXPECT_EQ(items[i].checked, i == 4) << captions[i];
-    EXPECT_FALSE(items[i].separator) << captions[i];
-  }
-}
-
 // The host runs a command only for a WM_COMMAND from its menu (lParam 0) with an identifier it gave
 // an item: a control's notification or an unknown identifier runs nothing.
 TEST(PluginLibrary, TheHostRunsTheCommandOfThePickedIdentifier) {
@@ -92,16 +42,17 @@ TEST(PluginLibrary, TheHostRunsTheCommandOfThePickedIdentifier) {
     bool runs;
   };
   const Message messages[] = {
-      {"the case item's identifier", idOf(2), 0, true},
-      {"the identifier in the low word, a notification code above", idOf(2) | (1u << 16), 0, true},
-      {"from a control, with the same identifier", idOf(2), 0x40, false},
-      {"the identifier one above", idOf(2) + 1, 0, false},
-      {"the entry's position", 2, 0, false},
+      {"the case item's identifier", idOf(caseSensitivityEntry), 0, true},
+      {"the identifier in the low word, a notification code above",
+       idOf(caseSensitivityEntry) | (1u << 16), 0, true},
+      {"from a control, with the same identifier", idOf(caseSensitivityEntry), 0x40, false},
+      {"the identifier one above", idOf(caseSensitivityEntry) + 1, 0, false},
+      {"the entry's position", caseSensitivityEntry, 0, false},
   };
   for (const Message &m : messages) {
     LoadedHost host;
     SendMessageA(host.mainWindow(), WM_COMMAND, m.wParam, m.lParam);
-    EXPECT_EQ(host.menuItems()[2].checked, m.runs) << m.name;
+    EXPECT_EQ(host.menuItems()[caseSensitivityEntry].checked, m.runs) << m.name;
   }
   // Neither from 0 nor consecutive, so a module that assumed either would address the wrong item.
   for (int i = 0; i < 6; ++i) {
@@ -120,7 +71,7 @@ TEST(PluginLibrary, FirstNotificationMakesTheSeparatorOnce) {
   EXPECT_EQ(calls[0].kind, StandinCallKind::getMenu);
   EXPECT_EQ(calls[0].window, host.mainWindow());
   EXPECT_EQ(calls[1].kind, StandinCallKind::setMenuItemInfo);
-  EXPECT_EQ(calls[1].item, idOf(3));
+  EXPECT_EQ(calls[1].item, idOf(separatorEntry));
   EXPECT_EQ(calls[1].byPosition, FALSE);
   MENUITEMINFOA expected{};
   expected.cbSize = sizeof(MENUITEMINFOA);
@@ -129,7 +80,7 @@ TEST(PluginLibrary, FirstNotificationMakesTheSeparatorOnce) {
   EXPECT_EQ(std::memcmp(&calls[1].info, &expected, sizeof expected), 0);
   EXPECT_EQ(calls[2].kind, StandinCallKind::drawMenuBar);
   EXPECT_EQ(calls[2].window, host.mainWindow());
-  EXPECT_TRUE(host.menuItems()[3].separator);
+  EXPECT_TRUE(host.menuItems()[separatorEntry].separator);
 
   standinClearCalls();
   host.notify();
@@ -137,7 +88,7 @@ TEST(PluginLibrary, FirstNotificationMakesTheSeparatorOnce) {
   EXPECT_TRUE(standinCalls().empty()) << "later notifications make no menu call";
 }
 
-TEST(PluginLibrary, NotificationBeforeSetInfoSpendsTheFixUp) {
+TEST(PluginLibrary, ANotificationBeforeSetInfoTalksToNoWindow) {
   std::string error;
   std::optional<PluginLibrary> library = loadPluginLibrary(pluginPath, error);
   ASSERT_TRUE(library) << error;
@@ -148,112 +99,6 @@ TEST(PluginLibrary, NotificationBeforeSetInfoSpendsTheFixUp) {
     EXPECT_EQ(call.menu, nullptr);
   }
   unloadPluginLibrary(*library);
-}
-
-struct Check {
-  UINT item;
-  UINT flags;
-  bool operator==(const Check &) const = default;
-};
-
-// Every check mark is set on the menu fetched anew from the main window just before.
-std::vector<Check> checkMarkCalls(HWND mainWindow) {
-  std::vector<Check> checks;
-  const std::vector<StandinCall> &calls = standinCalls();
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].kind != StandinCallKind::checkMenuItem) continue;
-    EXPECT_TRUE(i > 0 && calls[i - 1].kind == StandinCallKind::getMenu &&
-                calls[i - 1].window == mainWindow);
-    checks.push_back({calls[i].item, calls[i].flags});
-  }
-  return checks;
-}
-
-struct PickCase {
-  const char *name;
-  std::vector<const char *> picks;
-  std::vector<Check> checks;
-  std::vector<bool> marks; // entries 2, 4 and 5 afterwards
-};
-
-const PickCase pickCases[] = {
-    {"case sensitivity on", {"Use Case-sensitivity"}, {{idOf(2), MF_CHECKED}}, {true, true, false}},
-    {"case sensitivity on and off",
-     {"Use Case-sensitivity", "Use Case-sensitivity"},
-     {{idOf(2), MF_CHECKED}, {idOf(2), MF_UNCHECKED}},
-     {false, true, false}},
-    {"entire line right after load",
-     {"Compare entire line"},
-     {{idOf(4), MF_CHECKED}, {idOf(5), MF_UNCHECKED}},
-     {false, true, false}},
-    {"from selection column twice",
-     {"Compare from selection column", "Compare from selection column"},
-     {{idOf(4), MF_UNCHECKED},
-      {idOf(5), MF_CHECKED},
-      {idOf(4), MF_UNCHECKED},
-      {idOf(5), MF_CHECKED}},
-     {false, false, true}},
-    {"column mode and back",
-     {"Compare from selection column", "Compare entire line"},
-     {{idOf(4), MF_UNCHECKED},
-      {idOf(5), MF_CHECKED},
-      {idOf(4), MF_CHECKED},
-      {idOf(5), MF_UNCHECKED}},
-     {false, true, false}},
-    {"the separator's own item does nothing", {"-"}, {}, {false, true, false}},
-};
-
-TEST(PluginLibrary, OptionCommandsMoveTheCheckMarks) {
-  for (const PickCase &c : pickCases) {
-    LoadedHost host;
-    for (const char *caption : c.picks) EXPECT_TRUE(host.pick(caption)) << caption;
-    EXPECT_EQ(checkMarkCalls(host.mainWindow()), c.checks) << c.name;
-    const std::vector<MenuItemView> items = host.menuItems();
-    EXPECT_EQ(items[2].checked, c.marks[0]) << c.name;
-    EXPECT_EQ(items[4].checked, c.marks[1]) << c.name;
-    EXPECT_EQ(items[5].checked, c.marks[2]) << c.name;
-  }
-}
-
-struct SortCase {
-  const char *name;
-  std::vector<const char *> picks;
-  std::string document;
-  MemoryEditControl::Position caret;
-  std::string expected;
-};
-
-const SortCase sortCases[] = {
-    {"ascending", {"Ascending"}, "b\nB\na\nA\n", 0, "a\nA\nb\nB\n"},
-    {"descending", {"Descending"}, "b\nB\na\nA\n", 0, "B\nb\nA\na\n"},
-    {"case counts at the next sort",
-     {"Use Case-sensitivity", "Ascending"},
-     "b\nB\na\nA\n",
-     0,
-     "A\nB\na\nb\n"},
-    {"from the caret's column",
-     {"Compare from selection column", "Ascending"},
-     "c1\nb3\na2\n",
-     1,
-     "c1\na2\nb3\n"},
-    {"the separator's item sorts nothing", {"-"}, "b\na\n", 0, "b\na\n"},
-};
-
-TEST(PluginLibrary, SortCommandsSortTheCurrentView) {
-  for (const SortCase &c : sortCases) {
-    for (std::int32_t view : {0, 1}) {
-      LoadedHost host;
-      host.setCurrentView(view);
-      MemoryEditControl &current = view == 0 ? host.primary() : host.secondary();
-      MemoryEditControl &other = view == 0 ? host.secondary() : host.primary();
-      other.setText("z\ny\n");
-      current.setText(c.document);
-      current.setSelection(c.caret, c.caret);
-      for (const char *caption : c.picks) host.pick(caption);
-      EXPECT_EQ(visible(current.text()), visible(c.expected)) << c.name << ", view " << view;
-      EXPECT_EQ(other.text(), "z\ny\n") << c.name << ", view " << view;
-    }
-  }
 }
 
 TEST(PluginLibrary, ASecondSetInfoReplacesAllThreeHandles) {
@@ -278,23 +123,6 @@ TEST(PluginLibrary, ASecondSetInfoReplacesAllThreeHandles) {
   standinClearCalls();
   host.notify();
   EXPECT_TRUE(standinCalls().empty()) << "the separator fix-up does not run again";
-}
-
-TEST(PluginLibrary, StartsAfreshWhenLoadedAgain) {
-  {
-    LoadedHost host;
-    host.pick("Use Case-sensitivity");
-    host.pick("Compare from selection column");
-  }
-  LoadedHost host;
-  EXPECT_EQ(host.commandTable()[2].initiallyChecked, 0);
-  EXPECT_EQ(host.commandTable()[4].initiallyChecked, 1);
-  EXPECT_EQ(host.commandTable()[5].initiallyChecked, 0);
-  // Case counting from column 1 would give xB, ya, xb.
-  host.primary().setText("xb\nxB\nya\n");
-  host.primary().setSelection(1, 1);
-  host.pick("Ascending");
-  EXPECT_EQ(host.primary().text(), "xb\nxB\nya\n") << "case ignored, whole lines compared";
 }
 
 // Each piece of the host that the system refuses to make is named, and the host will not go on
@@ -344,3 +172,23 @@ TEST(PluginLibrary, RefusesALibraryWithoutTheExports) {
 }
 
 } // namespace
+
+// The hooks of the contract's tests: a headless host, and the stand-in's record of the menu calls.
+
+std::string contractModulePath() { return SORT_PLUGIN_PATH; }
+
+std::unique_ptr<PluginHost> loadContractHost() { return std::make_unique<LoadedHost>(); }
+
+// Every check mark is set on the menu fetched anew from the main window just before.
+std::optional<std::vector<CheckMarkCall>> takeCheckMarkCalls(HWND mainWindow) {
+  std::vector<CheckMarkCall> checks;
+  const std::vector<StandinCall> &calls = standinCalls();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].kind != StandinCallKind::checkMenuItem) continue;
+    EXPECT_TRUE(i > 0 && calls[i - 1].kind == StandinCallKind::getMenu &&
+                calls[i - 1].window == mainWindow);
+    checks.push_back({calls[i].item, calls[i].flags});
+  }
+  standinClearCalls();
+  return checks;
+}

@@ -1,6 +1,7 @@
 // The built sortlines program end to end: options, selections, line endings, the menu listing,
 // every error with its exit status and message, and files replaced whole or not at all.
-#include "tests/visible_bytes.h"
+#include "testsupport/sort_reference.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -300,19 +301,6 @@ std::string unsortedLines(std::size_t bytes) {
   return text;
 }
 
-std::string sortedLines(const std::string &text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start) + 1;
-    lines.push_back(text.substr(start, end - start));
-    start = end;
-  }
-  std::sort(lines.begin(), lines.end());
-  std::string sorted;
-  for (const std::string &line : lines) sorted += line;
-  return sorted;
-}
-
 // The module reports nothing when it runs out of memory and leaves the document as it was; the
 // program must not pass that unsorted document off as its result, on any of its output paths.
 TEST(Sortlines, FailsAndWritesNothingWhenTheModuleCannotSort) {
@@ -342,7 +330,7 @@ TEST(Sortlines, FailsAndWritesNothingWhenTheModuleCannotSort) {
   // Without the limit the same document sorts: the limit alone made those runs fail.
   const Outcome run = runSortlines({"-o", result, file});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(readFile(result) == sortedLines(document));
+  EXPECT_TRUE(readFile(result) == referenceSortedRange(document + '\0', {}));
 }
 
 TEST(Sortlines, ReplacesAFileInPlaceKeepingItsPermissions) {

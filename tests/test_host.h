@@ -4,8 +4,9 @@
 
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
+#include "hostapp/edit_window.h"
 #include "hostapp/host_window.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editcontrol/memory_edit_control.h"
+#include "hostapp/edit_window.h"
 #include "hostapp/host_window.h"
 #include "tests/conformance/differential.h"
 #include "tests/conformance/engine_edit_control.h"

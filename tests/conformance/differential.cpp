@@ -5,7 +5,7 @@
 #include "host/host.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <algorithm>
 #include <cstdint>

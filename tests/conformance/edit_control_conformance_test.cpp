@@ -1,10 +1,10 @@
 // Our in-memory edit control answers the messages the module and our hosts rely on as the real
 // engine does, on random documents from fixed seeds and on a table of edges.
-#include "editcontrol/control_window.h"
+#include "hostapp/control_window.h"
 #include "editcontrol/edit_messages.h"
 #include "tests/conformance/controls.h"
 #include "tests/conformance/differential.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The real engine behind a stand-in window.
 #include "tests/conformance/engine_edit_control.h"
 
-#include "editcontrol/control_window.h"
+#include "hostapp/control_window.h"
 #include "editcontrol/edit_messages.h"
 
 #include <Qsci/qsciscintillabase.h>

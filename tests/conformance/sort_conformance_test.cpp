@@ -4,7 +4,7 @@
 #include "tests/conformance/controls.h"
 #include "tests/conformance/differential.h"
 #include "tests/sort_cases.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,12 @@
 
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
+#include "hostapp/edit_window.h"
 #include "hostapp/host_window.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -2,7 +2,7 @@
 // fed a wrong sorter, it must complain and shrink the document to a few bytes.
 #include "tests/reliability/gnu_sort.h"
 
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 

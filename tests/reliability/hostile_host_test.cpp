@@ -2,14 +2,15 @@
 // answer nonsense or leave the text-range buffer alone, and a second setInfo in the middle of a
 // run. Whatever the host answers, the commands return normally, touch no memory but their own
 // (the sanitizer build runs these too) and do what the sort command's rules make of the answers.
-#include "fuzz/scripted_control.h"
 #include "host/host.h"
 #include "hostapp/host_window.h"
 #include "hostapp/plugin_library.h"
+#include "plugin/command_table.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "standin/recorder.h"
-#include "tests/visible_bytes.h"
+#include "testsupport/scripted_control.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,6 @@ struct Library {
   PluginLibrary library;
   CommandItem *table = nullptr;
 };
-
-constexpr int ascendingEntry = 0;
-constexpr int descendingEntry = 1;
-constexpr int caseEntry = 2;
-constexpr int fromColumnEntry = 5;
 
 std::vector<UINT> messagesOf(const std::vector<StandinCall> &calls) {
   std::vector<UINT> messages;
@@ -244,7 +240,7 @@ TEST(HostileHost, SecondSetInfoInTheMiddleOfARun) {
     first.clearLog();
     standinClearCalls();
     module.pick(ascendingEntry);
-    module.pick(caseEntry);
+    module.pick(caseSensitivityEntry);
     EXPECT_TRUE(first.log().empty()) << "the old control is left alone";
     EXPECT_EQ(second.document().text(), toNoWindows ? "d\nc\n" : "c\nd\n");
     for (const StandinCall &call : standinCalls()) {

@@ -1,7 +1,7 @@
 // The reference run and its checker, which the fuzzers and the other reliability checks trust:
 // the reference gives the documented orders, and the checker complains about every kind of wrong
 // result fed to it.
-#include "fuzz/sort_reference.h"
+#include "testsupport/sort_reference.h"
 
 #include <gtest/gtest.h>
 

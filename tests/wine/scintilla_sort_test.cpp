@@ -1,15 +1,13 @@
-// Sorts in the real Scintilla windows, held to the reference sort run of fuzz/sort_reference.h:
-// seeded random documents with selections of every kind, options picked from the menu between
-// the sorts and both views in turn; and a handful of large documents that cross the sizes at which
-// the ordering and the line-ending code change their way of working. Every sort is undone by one
+// Sorts in the real Scintilla windows, held to the reference sort run: seeded random documents with
+// selections of every kind, options picked from the menu between the sorts and both views in turn;
+// and a handful of large documents that cross the sizes at which the ordering and the line-ending
+// code change their way of working. Every sort is undone by one
 // SCI_UNDO, byte for byte. The range, the column and so the expected text come from what the
 // control itself reports, since it may move a position that lies inside a character.
-#include "fuzz/sort_reference.h"
 #include "tests/conformance/differential.h"
-#include "tests/visible_bytes.h"
 #include "tests/wine/wine_host.h"
-
-#include "editcontrol/edit_messages.h"
+#include "testsupport/edit_view.h"
+#include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -79,29 +77,6 @@ std::string describeText(const std::string &text) {
   return std::to_string(text.size()) + " bytes";
 }
 
-// The document the command should leave, from the control's own answers: its selection, its lines
-// and its column of the selection start; and the reference for the rest.
-std::string expectedAfterSort(const EditView &view, const std::string &before,
-                              const Options &options, bool ascending) {
-  const LRESULT start = view.selectionStart();
-  const LRESULT end = view.selectionEnd();
-  LRESULT rangeStart = 0;
-  LRESULT rangeEnd = static_cast<LRESULT>(before.size());
-  if (start != end) {
-    rangeStart = view.send(SCI_POSITIONFROMLINE, view.send(SCI_LINEFROMPOSITION, start));
-    rangeEnd = view.send(SCI_POSITIONFROMLINE, view.send(SCI_LINEFROMPOSITION, end) + 1);
-  }
-  ReferenceOptions reference;
-  reference.caseSensitive = options.caseSensitive;
-  reference.ascending = ascending;
-  if (options.fromColumn)
-    reference.compareColumn = static_cast<std::uint32_t>(view.send(SCI_GETCOLUMN, start));
-  std::string copied = before.substr(rangeStart, rangeEnd - rangeStart);
-  copied.push_back('\0');
-  return before.substr(0, rangeStart) + referenceSortedRange(copied, reference) +
-         before.substr(rangeEnd);
-}
-
 struct SortRun {
   std::string document;
   std::ptrdiff_t anchor = 0;
@@ -123,7 +98,8 @@ std::string sortAndUndo(LoadedHost &host, std::int32_t viewNumber, const SortRun
   const std::string selection = "the control reports the selection [" +
                                 std::to_string(view.selectionStart()) + ", " +
                                 std::to_string(view.selectionEnd()) + "); ";
-  const std::string expected = expectedAfterSort(view, run.document, options, run.ascending);
+  const std::string expected = referenceSortedDocument(
+      runRecordBeforeSort(view, {0, options.caseSensitive, run.ascending}, options.fromColumn));
   host.pick(run.ascending ? "Ascending" : "Descending");
   const std::string sorted = view.text();
   if (sorted != expected) return selection + "sorted wrong: " + firstDifference(sorted, expected);

@@ -19,35 +19,6 @@ HMODULE scintillaLibrary(std::string &error) {
 
 } // namespace
 
-LRESULT EditView::send(UINT message, WPARAM wParam, LPARAM lParam) const {
-  return SendMessageA(window, message, wParam, lParam);
-}
-
-// Appended with its length, so that zero bytes go in too; the clearing is an undo step of its own,
-// which the emptied buffer forgets.
-void EditView::load(std::string_view text) const {
-  send(SCI_CLEARALL);
-  send(SCI_APPENDTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
-  send(SCI_EMPTYUNDOBUFFER);
-  send(SCI_SETSEL, 0, 0);
-}
-
-std::string EditView::text() const {
-  const auto length = static_cast<std::size_t>(send(SCI_GETLENGTH));
-  const auto *bytes = reinterpret_cast<const char *>(send(SCI_GETCHARACTERPOINTER));
-  return bytes ? std::string(bytes, length) : std::string();
-}
-
-void EditView::select(std::ptrdiff_t anchor, std::ptrdiff_t caret) const {
-  send(SCI_SETSEL, static_cast<WPARAM>(anchor), caret);
-}
-
-std::ptrdiff_t EditView::selectionStart() const { return send(SCI_GETSELECTIONSTART); }
-std::ptrdiff_t EditView::selectionEnd() const { return send(SCI_GETSELECTIONEND); }
-void EditView::setTabWidth(int width) const { send(SCI_SETTABWIDTH, static_cast<WPARAM>(width)); }
-void EditView::undo() const { send(SCI_UNDO); }
-bool EditView::canUndo() const { return send(SCI_CANUNDO) != 0; }
-
 HWND createScintillaWindow(HWND parent) {
   std::string error;
   if (!scintillaLibrary(error)) {

@@ -5,27 +5,10 @@
 
 #include "hostapp/headless_host.h"
 #include "tests/wine/plugin_path.h"
+#include "testsupport/edit_view.h"
 
 #include <string>
 #include <string_view>
-
-// An edit-control window, driven only through its messages as the host editor drives its views.
-struct EditView {
-  HWND window;
-
-  LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
-  // The document replaced by these bytes, zero bytes included, with nothing left to undo and
-  // nothing selected at 0.
-  void load(std::string_view text) const;
-  std::string text() const;
-  // Sets anchor and caret; the control may move them, to a character's start for one.
-  void select(std::ptrdiff_t anchor, std::ptrdiff_t caret) const;
-  std::ptrdiff_t selectionStart() const;
-  std::ptrdiff_t selectionEnd() const;
-  void setTabWidth(int width) const;
-  void undo() const;
-  bool canUndo() const;
-};
 
 // A new window of the real control, in UTF-8 mode as the host editor runs it; null when
 // Scintilla.dll is missing or refuses (the test then fails, saying why). The parent owns it.
@@ -42,12 +25,6 @@ public:
   EditView secondary() const { return {secondaryWindow()}; }
   EditView view(std::int32_t view) const { return view == 0 ? primary() : secondary(); }
 };
-
-// An export as a function of the type the host gives it; null when there is none.
-template <class Function>
-Function exportAs(HMODULE module, const char *name) {
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 // The identifier the host gives the item of a table entry.
 UINT idOf(int entry);

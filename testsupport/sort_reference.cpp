@@ -1,8 +1,9 @@
-// The reference sort run and its checker. Deliberately plain: keys are built as strings and
-// ordered by index, so that nothing here shares a shape with the module's ordering.
-#include "fuzz/sort_reference.h"
+// The reference of the sort command and its checkers. Deliberately plain: keys are built as strings
+// and ordered by index, lines are cut byte by byte, so that nothing here shares a shape with the
+// module's ordering or its splitting.
+#include "testsupport/sort_reference.h"
 
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <algorithm>
 #include <map>
@@ -26,13 +27,13 @@ std::basic_string<unsigned char> keyOf(std::string_view line, const ReferenceOpt
   return key;
 }
 
-void addLine(ReferenceSplit &split, std::string line, std::size_t delimiters) {
+void addLine(std::vector<ReferenceLine> &lines, std::string line, std::size_t delimiters) {
   std::size_t ending = delimiters;
   if (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
     line.pop_back();
     ++ending;
   }
-  split.lines.push_back({std::move(line), ending});
+  lines.push_back({std::move(line), ending});
 }
 
 std::string quoted(std::string_view bytes) {
@@ -55,6 +56,21 @@ std::vector<std::string> missingFrom(const std::vector<std::string> &from,
 
 } // namespace
 
+std::vector<ReferenceLine> referenceLines(std::string_view text, char delimiter) {
+  std::vector<ReferenceLine> lines;
+  std::string line;
+  for (char byte : text) {
+    if (byte != delimiter) {
+      line += byte;
+      continue;
+    }
+    addLine(lines, line, 1);
+    line.clear();
+  }
+  if (!line.empty()) addLine(lines, line, 0);
+  return lines;
+}
+
 ReferenceSplit referenceSplit(std::string_view copied) {
   ReferenceSplit split;
   const bool hasCr = contains(copied, '\r');
@@ -62,18 +78,13 @@ ReferenceSplit referenceSplit(std::string_view copied) {
   split.delimiter = hasLf ? '\n' : '\r';
   if (hasCr) split.terminator += '\r';
   if (hasLf) split.terminator += '\n';
-  const std::string_view text = copied.substr(0, copied.empty() ? 0 : copied.size() - 1);
-  std::string line;
-  for (char byte : text) {
-    if (byte != split.delimiter) {
-      line += byte;
-      continue;
-    }
-    addLine(split, line, 1);
-    line.clear();
-  }
-  if (!line.empty()) addLine(split, line, 0);
+  split.lines =
+      referenceLines(copied.substr(0, copied.empty() ? 0 : copied.size() - 1), split.delimiter);
   return split;
+}
+
+bool referenceLess(std::string_view a, std::string_view b, const ReferenceOptions &options) {
+  return keyOf(a, options) < keyOf(b, options);
 }
 
 std::vector<std::size_t> referenceOrderIndices(const std::vector<std::string_view> &lines,
@@ -98,6 +109,22 @@ std::vector<std::string> referenceOrder(const std::vector<std::string> &lines,
   return ordered;
 }
 
+std::string orderFault(const std::vector<std::string_view> &input,
+                       const std::vector<std::string_view> &output,
+                       const ReferenceOptions &options) {
+  if (output.size() != input.size())
+    return std::to_string(input.size()) + " lines went in, " + std::to_string(output.size()) +
+           " came out";
+  const std::vector<std::size_t> expected = referenceOrderIndices(input, options);
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const std::string_view want = input[expected[i]];
+    if (output[i].data() == want.data() && output[i].size() == want.size()) continue;
+    return "place " + std::to_string(i) + " holds " + quoted(output[i]) +
+           " where the reference puts line " + std::to_string(expected[i]) + ", " + quoted(want);
+  }
+  return {};
+}
+
 std::string referenceSortedRange(std::string_view copied, const ReferenceOptions &options) {
   const ReferenceSplit split = referenceSplit(copied);
   std::vector<std::string> lines;
@@ -108,6 +135,25 @@ std::string referenceSortedRange(std::string_view copied, const ReferenceOptions
     joined.append(split.terminator);
   }
   return joined;
+}
+
+namespace {
+
+// The range's bytes and the zero a control writes behind them: the buffer a run sorts.
+std::string copiedRange(const SortRunRecord &run) {
+  std::string copied(
+      std::string_view(run.before).substr(run.rangeStart, run.rangeEnd - run.rangeStart));
+  copied.push_back('\0');
+  return copied;
+}
+
+} // namespace
+
+std::string referenceSortedDocument(const SortRunRecord &run) {
+  const std::string_view before = run.before;
+  return std::string(before.substr(0, run.rangeStart)) +
+         referenceSortedRange(copiedRange(run), run.options) +
+         std::string(before.substr(run.rangeEnd));
 }
 
 std::vector<std::string> checkSortRun(const SortRunRecord &run, std::string_view after) {
@@ -128,9 +174,7 @@ std::vector<std::string> checkSortRun(const SortRunRecord &run, std::string_view
   const std::string_view replaced =
       after.substr(run.rangeStart, after.size() - suffix - run.rangeStart);
 
-  std::string copied(before.substr(run.rangeStart, run.rangeEnd - run.rangeStart));
-  copied.push_back('\0');
-  const ReferenceSplit split = referenceSplit(copied);
+  const ReferenceSplit split = referenceSplit(copiedRange(run));
   std::vector<std::string> expectedLines;
   long long lengthChange = 0;
   for (const ReferenceLine &line : split.lines) {

@@ -1,5 +1,5 @@
 // Making bytes visible.
-#include "tests/visible_bytes.h"
+#include "testsupport/visible_bytes.h"
 
 #include <cstdio>
 

@@ -1,7 +1,6 @@
-// The order of orderLines written out plainly from its definition, a check of a result against it,
-// and the lines the ordering tests feed both: lines that own exactly their bytes, so that
-// AddressSanitizer sees any read past a line's end, and random lines from a small alphabet of the
-// bytes that matter.
+// The lines the ordering tests feed orderLines, and the check of its result against the reference
+// order: lines that own exactly their bytes, so that AddressSanitizer sees any read past a line's
+// end, and random lines from a small alphabet of the bytes that matter.
 #pragma once
 
 #include "sort/order_lines.h"
@@ -13,14 +12,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-// Whether a sorts before b from `column`, byte by byte as the definition reads.
-bool referenceLess(std::string_view a, std::string_view b, std::uint32_t column, bool foldCase);
-
-// Empty when `output` is exactly the reference order of `input`: the same views of the same
-// bytes, not merely equal text; otherwise where the two first part.
-std::string orderFault(const std::vector<Line> &input, const std::vector<Line> &output,
-                       std::uint32_t column, bool caseSensitive, bool ascending);
 
 // orderLines on a copy of `input` with these options, held to the reference.
 std::string orderAndCheck(const std::vector<Line> &input, std::uint32_t column, bool caseSensitive,

@@ -1,5 +1,7 @@
 // The scripted edit control.
-#include "fuzz/scripted_control.h"
+#include "testsupport/scripted_control.h"
+
+#include "hostapp/window_with_data.h"
 
 #include <cstring>
 
@@ -9,21 +11,15 @@ constexpr const char *className = "SortScriptedEditControl";
 
 } // namespace
 
-ScriptedControl::ScriptedControl() {
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = procedure;
-  windowClass.lpszClassName = className;
-  RegisterClassA(&windowClass);
-  window_ = CreateWindowExA(0, className, "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-  SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
+ScriptedControl::ScriptedControl() : window_(createWindowWithData(className, procedure, this)) {}
 
 ScriptedControl::~ScriptedControl() { DestroyWindow(window_); }
 
 LRESULT CALLBACK ScriptedControl::procedure(HWND window, UINT message, WPARAM wParam,
                                             LPARAM lParam) {
   auto *control = reinterpret_cast<ScriptedControl *>(GetWindowLongPtrA(window, GWLP_USERDATA));
-  return control ? control->receive(message, wParam, lParam) : 0;
+  return control ? control->receive(message, wParam, lParam)
+                 : DefWindowProcA(window, message, wParam, lParam);
 }
 
 LRESULT ScriptedControl::receive(UINT message, WPARAM wParam, LPARAM lParam) {
