@@ -14,6 +14,7 @@
 #include "bench/command_phases.h"
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
+#include "hostapp/edit_window.h"
 #include "hostapp/host_window.h"
 #include "sort/fresh_memory.h"
 #include "sort/sort_lines.h"
