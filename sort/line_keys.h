@@ -24,12 +24,17 @@ constexpr std::uint64_t highBits = 0x8080808080808080u;
 
 inline std::uint64_t byteSwap(std::uint64_t word) { return __builtin_bswap64(word); }
 
-// The word with its first zero byte and everything above it cleared. The borrow trick flags the
-// lowest zero byte exactly; false flags only ever appear above it.
-inline std::uint64_t cutAtZero(std::uint64_t word) {
+// Where the first zero byte of `word` is, from 0 to 7, or 8 when it has none. The borrow trick
+// flags the lowest zero byte exactly; false flags only ever appear above it.
+inline int firstZeroByte(std::uint64_t word) {
   const std::uint64_t zeros = (word - ones) & ~word & highBits;
-  if (zeros == 0) return word;
-  const int kept = std::countr_zero(zeros) / 8;
+  return zeros == 0 ? 8 : std::countr_zero(zeros) / 8;
+}
+
+// The word with its first zero byte and everything above it cleared.
+inline std::uint64_t cutAtZero(std::uint64_t word) {
+  const int kept = firstZeroByte(word);
+  if (kept == 8) return word;
   return kept == 0 ? 0 : word & (~std::uint64_t{0} >> (64 - 8 * kept));
 }
 

@@ -2,6 +2,7 @@
 #include "sort/radix_order.h"
 
 #include "sort/code_paths.h"
+#include "sort/gathered_key.h"
 #include "sort/lcp_merge_sort.h"
 #include "sort/line_keys.h"
 
@@ -87,7 +88,8 @@ struct Rest {
 template <bool Fold>
 class RadixSort {
 public:
-  RadixSort(LineText text, std::size_t column) : text_(text), column_(column) {}
+  RadixSort(LineText text, std::size_t column, const KeyShape &firstKey)
+      : text_(text), column_(column), firstKey_(firstKey) {}
 
   // Sorts a group whose lines agree in their first `depth` compared bytes and whose keys hold the
   // next eight.
@@ -106,7 +108,7 @@ public:
           group.settle();
           return;
         }
-        depth = groupPrefix(group.from, group.count, depth + 8);
+        depth = groupPrefix(group.from, group.count, agreedAfter(depth, 7));
         loadKeys(group.from, group.count, depth);
         likelyByte = 0;
         continue;
@@ -116,7 +118,7 @@ public:
                             : sortByByte(group, depth, survey);
       if (rest.group.count == 0) return;
       if (poorPasses.tooMany(group.count, rest.group.count))
-        return mergeGroup(rest.group, depth + rest.decided);
+        return mergeGroup(rest.group, agreedAfter(depth, static_cast<int>(rest.decided) - 1));
       group = rest.group;
       likelyByte = rest.likelyByte;
     }
@@ -309,21 +311,30 @@ private:
         // Keys of ended parts that agree belong to equal lines, in document order already.
         if (end - begin == count && !endsWithin(records[begin].key)) break;
         if (end - begin > 1 && !endsWithin(records[begin].key)) {
-          loadKeys(records + begin, end - begin, depth + 8);
-          insertionSort(records + begin, end - begin, depth + 8);
+          loadKeys(records + begin, end - begin, agreedAfter(depth, 7));
+          insertionSort(records + begin, end - begin, agreedAfter(depth, 7));
         }
         begin = end;
       }
       if (begin == count) return;
       // The whole group agrees. Lines that agree twice in a row may share much more, which one
       // pass finds, as for a large group; once is common (a timestamp) and not worth that pass.
-      depth = agreedBefore ? groupPrefix(records, count, depth + 8) : depth + 8;
+      depth =
+          agreedBefore ? groupPrefix(records, count, agreedAfter(depth, 7)) : agreedAfter(depth, 7);
       loadKeys(records, count, depth);
     }
   }
 
+  // The compared bytes that lines agree in once their keys, taken at `depth`, agree up to key byte
+  // `keyByte`: the first key of a list may leave out bytes that every line shares.
+  std::size_t agreedAfter(std::size_t depth, int keyByte) const {
+    if (depth == firstKey_.depth) return firstKey_.agreedAfter(keyByte);
+    return depth + static_cast<std::size_t>(keyByte) + 1;
+  }
+
   LineText text_;
   std::size_t column_;
+  KeyShape firstKey_;
 };
 
 // How many compared bytes all lines share, found in one pass: a common indentation, path or
@@ -339,16 +350,29 @@ std::size_t sharedPrefix(const std::vector<Line> &lines, std::size_t column) {
   return shared;
 }
 
-// The records of the lines, keyed `depth` compared bytes in, with offsets from the lowest line
-// start. False, with nothing set, when the lines lie too far apart for 32-bit offsets.
+// Keys the records anew at `depth` in the plain way, and counts their first two bytes again.
 template <bool Fold>
-bool makeRecords(const std::vector<Line> &lines, std::size_t column, std::size_t depth,
+void keyPlainly(Record *records, std::size_t count, const LineText &text, std::size_t column,
+                std::size_t depth, std::uint32_t *counts) {
+  if (counts) std::fill(counts, counts + pairCount, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    records[i].key = keyAt<Fold>(text.line(records[i]), column, depth);
+    if (counts) ++counts[records[i].key >> 48];
+  }
+}
+
+// The records of the lines, with their first keys as `shape` says, and offsets from the lowest
+// line start. False, with nothing set, when the lines lie too far apart for 32-bit offsets. When
+// a line does not fit the shape, the keys are made plainly at its depth and `shape` says so.
+template <bool Fold>
+bool makeRecords(const std::vector<Line> &lines, std::size_t column, KeyShape &shape,
                  Record *records, LineText &text, std::uint32_t *counts) {
   // Addresses as numbers: the lines need not lie in one array.
   const auto address = [](const char *bytes) { return reinterpret_cast<std::uintptr_t>(bytes); };
   const std::uintptr_t first = address(lines[0].data());
   std::uintptr_t lowest = first;
   std::uintptr_t highest = first + lines[0].size();
+  bool fits = true;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line line = lines[i];
     const std::uintptr_t start = address(line.data());
@@ -357,7 +381,11 @@ bool makeRecords(const std::vector<Line> &lines, std::size_t column, std::size_t
     // Offsets from the first line for now, modulo 2^32: shifted below once the lowest is known.
     records[i].offset = static_cast<std::uint32_t>(start - first);
     records[i].length = static_cast<std::uint32_t>(line.size());
-    const Key key = keyAt<Fold>(line, column, depth);
+    Key key = 0;
+    if (!shape.leavesOut())
+      key = keyAt<Fold>(line, column, shape.depth);
+    else
+      fits = fits && gatheredKey<Fold>(line, column, shape, key);
     records[i].key = key;
     if (counts) ++counts[key >> 48];
   }
@@ -366,6 +394,10 @@ bool makeRecords(const std::vector<Line> &lines, std::size_t column, std::size_t
   if (shift != 0)
     for (std::size_t i = 0; i < lines.size(); ++i) records[i].offset += shift;
   text.origin = lowest;
+  if (!fits) {
+    shape = KeyShape::plainAt(shape.depth);
+    keyPlainly<Fold>(records, lines.size(), text, column, shape.depth, counts);
+  }
   return true;
 }
 
@@ -374,9 +406,10 @@ template <bool Fold>
 bool sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
                  std::size_t column, LineText &text, std::uint32_t *counts) {
   const std::size_t shared = sharedPrefix<Fold>(lines, column);
+  KeyShape firstKey = shapeFromSample<Fold>(lines, column, shared);
   if (counts) std::fill(counts, counts + pairCount, 0);
-  if (!makeRecords<Fold>(lines, column, shared, records, text, counts)) return false;
-  const RadixSort<Fold> sorter(text, column);
+  if (!makeRecords<Fold>(lines, column, firstKey, records, text, counts)) return false;
+  const RadixSort<Fold> sorter(text, column, firstKey);
   const Group all{records, scratch, lines.size(), true};
   if (counts)
     sorter.sortWide(all, shared, counts);

@@ -179,4 +179,56 @@ TEST(OrderThresholds, ListsInOrderAlreadyAndOneSwapAway) {
     }
 }
 
+// Lines shaped like log lines: one date, then a time whose colons and dot stand at fixed places,
+// bytes that every line shares and that the first key leaves out, then a tail. Few distinct times,
+// so that many lines tie on the first key; the tails nest, end early and hold zero bytes.
+std::string logLine(LineMaker &maker, bool zedCase) {
+  const auto digit = [&](std::size_t bound) { return static_cast<char>('0' + maker.pick(bound)); };
+  std::string line = "2026-12-14T1";
+  line += {digit(2), ':', '0', digit(3), ':', digit(2), digit(4), '.', digit(3), digit(10)};
+  line += zedCase && maker.pick(2) ? "z " : "Z ";
+  switch (maker.pick(4)) {
+  case 0:
+    return line + std::string(maker.pick(12), 'n');
+  case 1:
+    return line + maker.randomBytes(maker.pick(6), 4) + std::string(1, '\0') + "after";
+  default:
+    return line + maker.randomBytes(maker.pick(20), 8);
+  }
+}
+
+// What is wrong with some lines of a list, if anything: a line that holds another byte where all
+// the others share one, or that ends there, does not fit the key that leaves those bytes out.
+struct Misfits {
+  const char *name;
+  std::vector<std::string> lines;
+};
+
+TEST(OrderThresholds, ListsWhoseLinesShareBytesAtFixedPlaces) {
+  const Misfits misfits[] = {
+      {"every line fits", {}},
+      {"a line with another byte where the others share a colon", {"2026-12-14T10-03:12.34Z x"}},
+      {"a line that ends at a shared colon", {"2026-12-14T10:03"}},
+      {"a line with a zero byte at a shared colon", {std::string("2026-12-14T10:03\0:12", 20)}},
+      {"a line that ends at a byte that differs", {"2026-12-14T10:03:1"}},
+      // Both end within the shared "Z " and agree before: the longer one must come second.
+      {"two lines that end at different shared bytes",
+       {"2026-12-14T10:03:12.34Z", "2026-12-14T10:03:12.34"}},
+  };
+  for (std::size_t count : {insertionLimit + 8, pairLimit - 100, 3 * pairLimit, wideLimit})
+    for (const Misfits &misfit : misfits)
+      for (bool zedCase : {false, true}) {
+        // The wide pass counts its buckets from the first keys, made twice when a line misfits.
+        if (count == wideLimit && (&misfit - misfits > 1 || !zedCase)) continue;
+        LineMaker maker(61);
+        std::vector<std::string> lines;
+        while (lines.size() < count) lines.push_back(behindColumn(maker, logLine(maker, zedCase)));
+        // From the second line on: no sample of the list meets them, only the check of every line.
+        for (std::size_t i = 0; i < misfit.lines.size(); ++i)
+          lines[1 + i] = behindColumn(maker, misfit.lines[i]);
+        expectReferenceOrderOf(lines, std::to_string(count) + " log lines, " + misfit.name +
+                                          (zedCase ? ", the Z in either case" : ""));
+      }
+}
+
 } // namespace
