@@ -204,7 +204,9 @@ LRESULT MemoryEditControl::answer(UINT message, WPARAM wParam, LPARAM lParam) {
   case SCI_GETSTATUS:
     return status_;
   case SCI_GETCHARACTERPOINTER:
-    return reinterpret_cast<LRESULT>(document_.c_str());
+    // Zero-ended, as the real control's is: lent bytes need not be.
+    ownText();
+    return reinterpret_cast<LRESULT>(owned_.c_str());
   default:
     return 0;
   }
@@ -239,10 +241,24 @@ LRESULT MemoryEditControl::copyText(WPARAM capacity, LPARAM buffer) const {
 void MemoryEditControl::setText(std::string text) {
   if (text.size() > static_cast<std::size_t>(maxLength))
     throw std::length_error("document longer than an edit control can address");
-  document_ = std::move(text);
+  owned_ = std::move(text);
+  document_ = owned_;
   forgetLineStarts();
   undoSteps_.clear();
   anchor_ = caret_ = targetStart_ = targetEnd_ = 0;
+}
+
+void MemoryEditControl::ownText() {
+  if (document_.data() == owned_.data()) return;
+  owned_.assign(document_);
+  document_ = owned_;
+}
+
+void MemoryEditControl::borrowText(std::string_view text) {
+  setText(std::string());
+  if (text.size() > static_cast<std::size_t>(maxLength))
+    throw std::length_error("document longer than an edit control can address");
+  document_ = text;
 }
 
 Position MemoryEditControl::clamp(Position position) const {
@@ -390,20 +406,24 @@ MemoryEditControl::Change MemoryEditControl::applyChange(Position start, Positio
   if (newLength > static_cast<std::size_t>(maxLength))
     throw std::length_error("document longer than an edit control can address");
   const bool whole = from == 0 && removedLength == document_.size();
+  const bool lent = document_.data() != owned_.data();
   std::string removed;
   if (whole && !keepRemoved) {
     // Nothing of the old text is kept, so the new one goes into its storage: a long document
     // needs no fresh memory, which costs more than the copy.
-    document_.assign(inserted);
+    owned_.assign(inserted);
   } else {
     std::string next;
     next.reserve(newLength);
-    next.append(document_, 0, from).append(inserted).append(document_, from + removedLength);
+    next.append(document_.substr(0, from))
+        .append(inserted)
+        .append(document_.substr(from + removedLength));
     // When the whole document goes, the old text itself becomes the undo record: no copy.
-    if (keepRemoved && !whole) removed.assign(document_, from, removedLength);
-    if (keepRemoved && whole) removed = std::move(document_);
-    document_ = std::move(next);
+    if (keepRemoved && !whole) removed.assign(document_.substr(from, removedLength));
+    if (keepRemoved && whole) removed = lent ? std::string(document_) : std::move(owned_);
+    owned_ = std::move(next);
   }
+  document_ = owned_;
   forgetLineStarts();
   const auto insertedLength = static_cast<Position>(inserted.size());
   for (Position *position : {&anchor_, &caret_})

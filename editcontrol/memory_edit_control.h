@@ -25,7 +25,10 @@ public:
   // Replaces the document without an undo step and forgets the undo history; caret and anchor
   // go to 0. Takes the bytes over without a copy. Throws std::length_error beyond maxLength.
   void setText(std::string text);
-  const std::string &text() const { return document_; }
+  // The same with bytes that stay the caller's, as a file mapped into memory does: they must
+  // outlive the control's use of them, and the first change of the document copies them.
+  void borrowText(std::string_view text);
+  std::string_view text() const { return document_; }
   Position length() const { return static_cast<Position>(document_.size()); }
   Position lineCount() const;
 
@@ -61,6 +64,8 @@ private:
   LRESULT answer(UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT copyTextRange(LPARAM rangeAddress) const;
   LRESULT copyText(WPARAM length, LPARAM buffer) const;
+  // Copies lent bytes into the control's own storage; the document stays as it is.
+  void ownText();
   void setSelectionFromMessage(Position anchor, Position caret);
   Position clamp(Position position) const;
   std::size_t characterLength(std::size_t at) const;
@@ -71,7 +76,9 @@ private:
   void beginUndoGroup();
   void endUndoGroup();
 
-  std::string document_;
+  // The document: `owned_`, or bytes the host lends until the document first changes.
+  std::string owned_;
+  std::string_view document_;
   // The line index follows the text lazily: a host that loads, sorts and saves never needs it.
   // Builds it if the text changed since it was last built; false when memory for it is short.
   bool haveLineIndex() const noexcept;

@@ -171,7 +171,7 @@ TEST(AllocationFailure, LeavesTheDocumentAsItWasAtEveryAllocation) {
     sortOptions.compareFromColumn = c.fromColumn;
     host.load(c.document, c.anchor, c.caret);
     const bool threw = sortFailingAt(allowed, [&] { sortLines(c.ascending); });
-    return Outcome{host.primary.text(), threw, host.primary.replacementCount()};
+    return Outcome{std::string(host.primary.text()), threw, host.primary.replacementCount()};
   });
 }
 
@@ -188,7 +188,7 @@ TEST(AllocationFailure, NeverEscapesASortCommand) {
     host.primary().setSelection(c.anchor, c.caret);
     const bool threw =
         sortFailingAt(allowed, [&] { host.pick(c.ascending ? "Ascending" : "Descending"); });
-    return Outcome{host.primary().text(), threw, host.primary().replacementCount()};
+    return Outcome{std::string(host.primary().text()), threw, host.primary().replacementCount()};
   });
 }
 

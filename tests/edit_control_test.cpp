@@ -200,6 +200,46 @@ TEST(MemoryEditControl, ReplacesTheWholeDocumentWithoutUndo) {
   EXPECT_EQ(send(control, SCI_CANUNDO), 0);
 }
 
+// A host may lend the document, as the command-line host lends a file mapped into memory: the
+// control answers from the lent bytes, never writes to them, and copies them at the first change,
+// whichever way it changes.
+TEST(MemoryEditControl, AnswersFromALentDocumentAndCopiesItAtTheFirstChange) {
+  const std::string lent = "b\tz\r\nc\na\n";
+  const std::string unchanged = lent;
+  for (bool undo : {true, false})
+    for (Position start : {0, 5}) {
+      MemoryEditControl control;
+      control.borrowText(lent);
+      send(control, SCI_SETUNDOCOLLECTION, undo ? 1 : 0);
+      EXPECT_EQ(send(control, SCI_GETLENGTH), 9);
+      EXPECT_EQ(send(control, SCI_LINEFROMPOSITION, 6), 1);
+      EXPECT_EQ(send(control, SCI_GETCOLUMN, 2), 8);
+      char copied[4] = {};
+      Sci_TextRange range{5, 8, copied};
+      send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+      EXPECT_EQ(std::string(copied), "c\na");
+      const std::string inserted = "sorted\n";
+      send(control, SCI_SETTARGETSTART, at(start));
+      send(control, SCI_SETTARGETEND, at(control.length()));
+      send(control, SCI_REPLACETARGET, inserted.size(), reinterpret_cast<LPARAM>(inserted.data()));
+      const std::string expected = lent.substr(0, static_cast<std::size_t>(start)) + inserted;
+      EXPECT_EQ(visible(control.text()), visible(expected));
+      EXPECT_EQ(lent, unchanged) << "the control wrote into the lent bytes";
+      const auto *zeroEnded =
+          reinterpret_cast<const char *>(send(control, SCI_GETCHARACTERPOINTER));
+      EXPECT_EQ(std::string(zeroEnded), expected);
+      if (!undo) continue;
+      send(control, SCI_UNDO);
+      EXPECT_EQ(visible(control.text()), visible(lent)) << "from " << start;
+    }
+  // Its zero-ended pointer is a copy too: lent bytes need not end with a zero.
+  MemoryEditControl control;
+  control.borrowText(std::string_view(lent).substr(0, 3));
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(send(control, SCI_GETCHARACTERPOINTER))),
+            "b\tz");
+  EXPECT_EQ(visible(control.text()), visible("b\tz"));
+}
+
 TEST(MemoryEditControl, SelectsAnchorAndCaretInEitherOrder) {
   MemoryEditControl control;
   control.setText("abcdef");

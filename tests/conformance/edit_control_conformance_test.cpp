@@ -138,7 +138,7 @@ struct FaultyControl {
 
   LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT answer = control.handleMessage(message, wParam, lParam);
-    const std::string &text = control.text();
+    const std::string_view text = control.text();
     const auto position = static_cast<std::size_t>(wParam);
     if (message == SCI_GETCOLUMN && text.find('\0') < std::min(position, text.size()))
       return answer + 1;

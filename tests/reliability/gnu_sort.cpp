@@ -234,7 +234,7 @@ std::optional<std::string> sortWithModule(const std::string &document, const Sor
     control.setSelection(caret, caret);
   }
   sortLines(ascending);
-  return control.text();
+  return std::string(control.text());
 }
 
 std::vector<Mismatch> compareWithGnuSort(const std::vector<DifferentialCase> &cases,
