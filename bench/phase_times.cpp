@@ -183,18 +183,18 @@ int run(const Options &options) {
   sortOptions = {};
   sortOptions.caseSensitive = options.caseSensitive;
 
-  std::string document;
+  InputText document;
   std::string error;
   bool read = false;
-  report("read", timed([&] { read = readInput(options.file, document, error); }));
+  report("read", timed([&] { read = document.open(options.file, error); }));
   if (!read) {
     std::fprintf(stderr, "phase_times: %s\n", error.c_str());
     return 1;
   }
-  const std::size_t length = document.size();
-  // As sortlines does: nobody undoes anything here.
+  const std::size_t length = document.bytes().size();
+  // As sortlines does: nobody undoes anything here, and the control answers from the file.
   control.setUndoCollection(false);
-  control.setText(std::move(document));
+  control.borrowText(document.bytes());
 
   if (options.whole) {
     report("command", timed([] { sortLines(true); }));

@@ -1,5 +1,5 @@
-// File input and output for sortlines. The few differences between the C runtimes of Windows and
-// of POSIX systems that matter here are settled at the top of this file.
+// File input and output for sortlines. The few differences between Windows and POSIX systems
+// that matter here are settled at the top of this file.
 #include "sortlines/file_io.h"
 
 #include "host/platform.h"
@@ -13,6 +13,21 @@
 #include <random>
 #include <system_error>
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary output file not yet put in place, for whatever must remove it in a hurry.
+char pendingTemporary[4096];
+
+void notePendingTemporary(const std::string &path) {
+  const std::size_t length = std::min(path.size(), sizeof pendingTemporary - 1);
+  std::memcpy(pendingTemporary, path.data(), length);
+  pendingTemporary[length] = '\0';
+}
+
+} // namespace
+
 #if defined(_WIN32)
 #include <io.h>
 namespace {
@@ -22,17 +37,38 @@ void useBinaryStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 }
+// Windows programs read the file; mapping gains nothing measurable under its 4 KiB pages.
+std::optional<std::string_view> mapFile(int, std::size_t) { return std::nullopt; }
+void unmapFile(std::string_view) {}
 } // namespace
 #else
+#include <csignal>
+#include <sys/mman.h>
 #include <unistd.h>
 namespace {
 constexpr int binaryMode = 0;
 int syncToDisk(int descriptor) { return fsync(descriptor); }
 void useBinaryStreams() {}
+
+// Reading a mapped file that another program has cut short raises SIGBUS. The run then ends with
+// a message instead of a crash, and a temporary output file does not stay behind.
+void onFileCutShort(int) {
+  static const char message[] = "sortlines: the input file was cut short while it was read\n";
+  [[maybe_unused]] const auto written = ::write(2, message, sizeof message - 1);
+  if (pendingTemporary[0] != '\0') ::unlink(pendingTemporary);
+  _exit(1);
+}
+
+std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
+  void *start = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+  if (start == MAP_FAILED) return std::nullopt;
+  std::signal(SIGBUS, onFileCutShort);
+  return std::string_view(static_cast<const char *>(start), size);
+}
+
+void unmapFile(std::string_view bytes) { munmap(const_cast<char *>(bytes.data()), bytes.size()); }
 } // namespace
 #endif
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -103,48 +139,28 @@ std::string temporaryNameBeside(const fs::path &target) {
   return (target.parent_path() / name).string();
 }
 
-bool replaceRegularFile(const fs::path &target, std::string_view bytes, std::string &error) {
-  const std::string described = target.string();
-  std::string temporary;
-  int descriptor = -1;
-  for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
+// A new file beside `target`, opened for writing; -1 with errno set when none can be made.
+int createTemporaryBeside(const fs::path &target, std::string &temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
     temporary = temporaryNameBeside(target);
-    descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | binaryMode, 0666);
-    if (descriptor < 0 && errno != EEXIST)
-      return failWith(error, described + ": cannot write", errno);
+    const int descriptor =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | binaryMode, 0666);
+    if (descriptor >= 0 || errno != EEXIST) return descriptor;
   }
-  if (descriptor < 0) return failWith(error, described + ": cannot write", EEXIST);
-
-  const bool written = writeAll(descriptor, bytes) && syncToDisk(descriptor) == 0;
-  const int writeError = errno;
-  const bool closed = ::close(descriptor) == 0;
-  std::error_code code;
-  if (written && closed && fs::exists(target, code))
-    fs::permissions(temporary, fs::status(target, code).permissions(), code);
-  if (written && closed && !code) fs::rename(temporary, target, code);
-  if (written && closed && !code) return true;
-
-  const int reason = !written ? writeError : !closed ? errno : code.value();
-  fs::remove(temporary, code);
-  return failWith(error, described + ": cannot write", reason);
-}
-
-bool writeDirectly(const std::string &path, std::string_view bytes, std::string &error) {
-  std::FILE *stream = std::fopen(path.c_str(), "wb");
-  if (!stream) return failWith(error, path + ": cannot write", errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-  const int writeError = errno;
-  const bool closed = std::fclose(stream) == 0;
-  if (written && closed) return true;
-  return failWith(error, path + ": cannot write", written ? errno : writeError);
+  errno = EEXIST;
+  return -1;
 }
 
 } // namespace
 
-bool readInput(const std::string &path, std::string &bytes, std::string &error) {
+InputText::~InputText() {
+  if (mapped_) unmapFile(*mapped_);
+}
+
+bool InputText::open(const std::string &path, std::string &error) {
   useBinaryStreams();
   if (path == "-") {
-    if (readStream(stdin, bytes, 0)) return true;
+    if (readStream(stdin, read_, 0)) return true;
     return failWith(error, "standard input", errno);
   }
   std::error_code code;
@@ -152,29 +168,88 @@ bool readInput(const std::string &path, std::string &bytes, std::string &error) 
   std::FILE *stream = std::fopen(path.c_str(), "rb");
   if (!stream) return failWith(error, path, errno);
   const std::uintmax_t size = fs::file_size(path, code);
-  const bool read = readStream(stream, bytes, code ? 0 : static_cast<std::size_t>(size));
+  // An empty file has nothing to map.
+  if (!code && size != 0 && fs::is_regular_file(path, code))
+    mapped_ = mapFile(fileno(stream), static_cast<std::size_t>(size));
+  const bool read = mapped_ || readStream(stream, read_, code ? 0 : static_cast<std::size_t>(size));
   const int readError = errno;
   std::fclose(stream);
   if (read) return true;
   return failWith(error, path, readError);
 }
 
-bool writeOutput(const std::string &path, std::string_view bytes, std::string &error) {
+Output::~Output() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  if (temporary_.empty()) return;
   std::error_code code;
-  // Through a link to the file it names, so the link stays a link.
-  const fs::path target = fs::weakly_canonical(path, code);
-  const fs::file_status status = fs::status(target, code);
-  if (fs::is_directory(status)) return failWith(error, path, EISDIR);
-  if (fs::exists(status) && !fs::is_regular_file(status)) return writeDirectly(path, bytes, error);
-  return replaceRegularFile(code ? fs::path(path) : target, bytes, error);
+  fs::remove(temporary_, code);
+  pendingTemporary[0] = '\0';
 }
 
-bool writeStandardOutput(std::string_view bytes, std::string &error) {
-  useBinaryStreams();
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
-  const int writeError = errno;
-  if (written && std::fflush(stdout) == 0) return true;
-  return failWith(error, "standard output", written ? errno : writeError);
+bool Output::open(std::string &error) {
+  opened_ = true;
+  if (!path_) {
+    useBinaryStreams();
+    return true;
+  }
+  const std::string &path = *path_;
+  std::error_code code;
+  // Through a link to the file it names, so the link stays a link.
+  const fs::path canonical = fs::weakly_canonical(path, code);
+  const fs::path target = code ? fs::path(path) : canonical;
+  const fs::file_status status = fs::status(target, code);
+  if (fs::is_directory(status)) return failWith(error, path, EISDIR);
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    descriptor_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | binaryMode);
+    if (descriptor_ < 0) return failWith(error, path + ": cannot write", errno);
+    return true;
+  }
+  descriptor_ = createTemporaryBeside(target, temporary_);
+  if (descriptor_ < 0) {
+    temporary_.clear();
+    return failWith(error, path + ": cannot write", errno);
+  }
+  notePendingTemporary(temporary_);
+  target_ = target.string();
+  return true;
+}
+
+bool Output::write(std::string_view bytes, std::string &error) {
+  if (!opened_ && !open(error)) return false;
+  if (!path_) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+    return failWith(error, "standard output", errno);
+  }
+  if (writeAll(descriptor_, bytes)) return true;
+  return failWith(error, *path_ + ": cannot write", errno);
+}
+
+bool Output::commit(std::string &error) {
+  if (!opened_ && !open(error)) return false;
+  if (!path_) {
+    if (std::fflush(stdout) == 0) return true;
+    return failWith(error, "standard output", errno);
+  }
+  const std::string described = *path_ + ": cannot write";
+  const bool flushed = temporary_.empty() || syncToDisk(descriptor_) == 0;
+  const int flushError = errno;
+  const bool closed = ::close(descriptor_) == 0;
+  descriptor_ = -1;
+  if (!flushed) return failWith(error, described, flushError);
+  if (!closed) return failWith(error, described, errno);
+  if (temporary_.empty()) return true;
+  std::error_code code;
+  if (fs::exists(target_, code))
+    fs::permissions(temporary_, fs::status(target_, code).permissions(), code);
+  if (!code) fs::rename(temporary_, target_, code);
+  if (code) return failWith(error, described, code.value());
+  temporary_.clear();
+  pendingTemporary[0] = '\0';
+  return true;
+}
+
+bool writeWhole(Output &output, std::string_view bytes, std::string &error) {
+  return output.write(bytes, error) && output.commit(error);
 }
 
 std::string programDirectory() {

@@ -1,20 +1,60 @@
-// Reading the input and writing the result for sortlines: whole files in few large calls, and a
-// file that is replaced either whole or not at all.
+// Reading the input and writing the result for sortlines: a file mapped into memory rather than
+// copied where the system allows it, and a file that is replaced either whole or not at all.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
-// Reads all of `path`, or of standard input for "-". On failure `error` names the file and why.
-bool readInput(const std::string &path, std::string &bytes, std::string &error);
+// The input's bytes. A regular file is mapped into memory where the system can: the program then
+// needs no copy of it and no memory of its own for it, which on a long file costs more than the
+// sort. Anything else (standard input, a pipe, a system without mapping) is read whole.
+class InputText {
+public:
+  InputText() = default;
+  ~InputText();
+  InputText(const InputText &) = delete;
+  InputText &operator=(const InputText &) = delete;
 
-// Writes `bytes` to `path`. A regular file (or a new one) is written beside it under a temporary
-// name, flushed to disk, given the original's permissions and renamed over it, so that on any
-// failure the original stays as it was and the temporary file is gone. Anything else there (a
-// device, a pipe) is written directly.
-bool writeOutput(const std::string &path, std::string_view bytes, std::string &error);
+  // Reads or maps all of `path`, or of standard input for "-". On failure `error` names the file
+  // and why.
+  bool open(const std::string &path, std::string &error);
+  std::string_view bytes() const { return mapped_ ? mapped_.value() : std::string_view(read_); }
 
-bool writeStandardOutput(std::string_view bytes, std::string &error);
+private:
+  std::string read_;
+  std::optional<std::string_view> mapped_;
+};
+
+// Where the result goes: standard output, or the file at a path. A regular file (or a new one) is
+// written beside it under a temporary name, which commit() flushes to disk, gives the original's
+// permissions and renames over it; until then, and on any failure, the original stays as it was,
+// and an output not committed leaves no temporary file behind. Anything else at the path (a
+// device, a pipe) is written directly. Nothing is opened before the first write.
+class Output {
+public:
+  explicit Output(std::optional<std::string> path) : path_(std::move(path)) {}
+  ~Output();
+  Output(const Output &) = delete;
+  Output &operator=(const Output &) = delete;
+
+  bool write(std::string_view bytes, std::string &error);
+  // Puts what was written in place, an empty result too.
+  bool commit(std::string &error);
+
+private:
+  bool open(std::string &error);
+
+  std::optional<std::string> path_;
+  std::string target_;    // the file that commit() replaces; empty when written directly
+  std::string temporary_; // beside it, until commit() renames it
+  int descriptor_ = -1;
+  bool opened_ = false;
+};
+
+// Writes all of `bytes` to `output` and commits it.
+bool writeWhole(Output &output, std::string_view bytes, std::string &error);
 
 // The directory of the running program, where the module built with it lies.
 std::string programDirectory();

@@ -1,9 +1,12 @@
 // sortlines: runs the Sort plug-in module on a file from a shell, playing the host editor's part:
 // the module is loaded by its exports, given a main window and two edit controls, shown in a menu,
 // and driven only by picking its menu items.
+#include "hostapp/control_window.h"
+#include "hostapp/edit_window.h"
 #include "hostapp/headless_host.h"
 #include "sortlines/file_io.h"
 #include "sortlines/options.h"
+#include "sortlines/saving_control.h"
 
 #include <cstdio>
 #include <string>
@@ -20,7 +23,24 @@ int report(int status, const std::string &message) {
   return status;
 }
 
-std::string menuText(const HeadlessHost &host) {
+// The host: its primary view writes the sort's result to the output; the secondary one is there
+// because the host editor has one.
+class SortlinesHost : public PluginHost {
+public:
+  explicit SortlinesHost(Output &output) : primary(output) {
+    // The primary view is made first, whatever order the compiler gives a call's arguments.
+    HWND primaryWindow = createControlWindow("SortlinesEditControl", primary);
+    setViews(primaryWindow, createEditWindow(secondary));
+  }
+  ~SortlinesHost() override {
+    for (HWND window : {secondaryWindow(), primaryWindow()}) DestroyWindow(window);
+  }
+
+  SavingEditControl primary;
+  MemoryEditControl secondary;
+};
+
+std::string menuText(const PluginHost &host) {
   std::string text = host.moduleName() + "\n";
   for (const MenuItemView &item : host.menuItems()) {
     if (item.separator)
@@ -31,7 +51,7 @@ std::string menuText(const HeadlessHost &host) {
   return text;
 }
 
-bool pickOptions(HeadlessHost &host, const Options &options, std::string &error) {
+bool pickOptions(PluginHost &host, const Options &options, std::string &error) {
   const char *missing = nullptr;
   if (options.caseSensitive && !host.pick("Use Case-sensitivity")) missing = "Use Case-sensitivity";
   if (options.fromColumn && !host.pick("Compare from selection column"))
@@ -40,14 +60,48 @@ bool pickOptions(HeadlessHost &host, const Options &options, std::string &error)
   return missing == nullptr;
 }
 
-bool writeResult(const Options &options, std::string_view bytes, std::string &error) {
-  if (options.inPlace) return writeOutput(options.input, bytes, error);
-  if (options.output) return writeOutput(*options.output, bytes, error);
-  return writeStandardOutput(bytes, error);
+std::optional<std::string> outputPath(const Options &options) {
+  if (options.inPlace) return options.input;
+  return options.output;
+}
+
+// Loads the document into the primary view and picks the command; the view writes the result.
+int sortInto(SortlinesHost &host, Output &output, const Options &options) {
+  std::string error;
+  InputText document;
+  if (!document.open(options.input, error)) return report(fileFailed, error);
+  const std::string input = options.input == "-" ? "standard input" : options.input;
+  const std::uint64_t length = document.bytes().size();
+  if (length > static_cast<std::uint64_t>(MemoryEditControl::maxLength))
+    return report(fileFailed, input + ": too large: an edit control holds at most " +
+                                  std::to_string(MemoryEditControl::maxLength) + " bytes");
+  if (options.selection.anchor > length || options.selection.caret > length)
+    return report(usageFailed, "--select " + options.selectionText + ": outside 0.." +
+                                   std::to_string(length) + ", the length of " + input);
+
+  SavingEditControl &editor = host.primary;
+  // Nobody undoes anything here, so the control keeps no second copy of the text for it.
+  editor.setUndoCollection(false);
+  editor.setTabWidth(options.tabWidth);
+  editor.borrowText(document.bytes());
+  editor.setSelection(static_cast<MemoryEditControl::Position>(options.selection.anchor),
+                      static_cast<MemoryEditControl::Position>(options.selection.caret));
+  if (!pickOptions(host, options, error)) return report(fileFailed, error);
+  const char *command = options.descending ? "Descending" : "Ascending";
+  if (!host.pick(command))
+    return report(fileFailed, std::string("the module has no menu item \"") + command + "\"");
+  if (!editor.writeError().empty()) return report(fileFailed, editor.writeError());
+  // The module reports nothing, and a sort that ran to its end replaces its range exactly once,
+  // even text already in order; anything else means the output is not the sorted document.
+  if (editor.savedReplacements() != 1)
+    return report(fileFailed, input + ": the module could not sort it (out of memory?)");
+  if (!output.commit(error)) return report(fileFailed, error);
+  return succeeded;
 }
 
 int run(const Options &options) {
-  HeadlessHost host;
+  Output output(outputPath(options));
+  SortlinesHost host(output);
   const std::string plugin =
       options.plugin.value_or(programDirectory() + "/" SORT_PLUGIN_FILE_NAME);
   std::string error;
@@ -55,42 +109,9 @@ int run(const Options &options) {
     return report(fileFailed, host.failure().empty() ? "--plugin " + plugin + ": " + error
                                                      : "cannot set up the host: " + error);
   host.notify();
-
-  if (options.menu) {
-    if (!pickOptions(host, options, error)) return report(fileFailed, error);
-    if (!writeResult(options, menuText(host), error)) return report(fileFailed, error);
-    return succeeded;
-  }
-
-  std::string document;
-  if (!readInput(options.input, document, error)) return report(fileFailed, error);
-  const std::string input = options.input == "-" ? "standard input" : options.input;
-  if (document.size() > static_cast<std::size_t>(MemoryEditControl::maxLength))
-    return report(fileFailed, input + ": too large: an edit control holds at most " +
-                                  std::to_string(MemoryEditControl::maxLength) + " bytes");
-  const std::uint64_t length = document.size();
-  if (options.selection.anchor > length || options.selection.caret > length)
-    return report(usageFailed, "--select " + options.selectionText + ": outside 0.." +
-                                   std::to_string(length) + ", the length of " + input);
-
-  MemoryEditControl &editor = host.primary();
-  // Nobody undoes anything here, so the control keeps no second copy of the text for it.
-  editor.setUndoCollection(false);
-  editor.setTabWidth(options.tabWidth);
-  editor.setText(std::move(document));
-  editor.setSelection(static_cast<MemoryEditControl::Position>(options.selection.anchor),
-                      static_cast<MemoryEditControl::Position>(options.selection.caret));
+  if (!options.menu) return sortInto(host, output, options);
   if (!pickOptions(host, options, error)) return report(fileFailed, error);
-  const char *command = options.descending ? "Descending" : "Ascending";
-  const long replacementsBefore = editor.replacementCount();
-  if (!host.pick(command))
-    return report(fileFailed, std::string("the module has no menu item \"") + command + "\"");
-  // The module reports nothing, and a sort that ran to its end replaces its range exactly once,
-  // even text already in order; anything else means the document is not the sorted one.
-  if (editor.replacementCount() != replacementsBefore + 1)
-    return report(fileFailed, input + ": the module could not sort it (out of memory?)");
-
-  if (!writeResult(options, editor.text(), error)) return report(fileFailed, error);
+  if (!writeWhole(output, menuText(host), error)) return report(fileFailed, error);
   return succeeded;
 }
 

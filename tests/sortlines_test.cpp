@@ -333,6 +333,22 @@ TEST(Sortlines, FailsAndWritesNothingWhenTheModuleCannotSort) {
   EXPECT_TRUE(readFile(result) == referenceSortedRange(document + '\0', {}));
 }
 
+// The input file is mapped into memory, so another program that cuts it short while the sort
+// reads it takes the bytes away from under the program: that is an error with a message, not a
+// crash, and neither a result nor a temporary file is left.
+TEST(Sortlines, EndsWithAnErrorWhenTheInputIsCutShortWhileItIsRead) {
+  Scratch scratch;
+  const fs::path file = scratch.path / "doc.txt", result = scratch.path / "sorted.txt";
+  writeFile(file, std::string(std::size_t{1} << 20, 'x'));
+  setenv("SORT_CUT_FILE", file.c_str(), 1);
+  const Outcome run = runSortlines({"--plugin", CUTTING_MODULE_PATH, "-o", result, file});
+  unsetenv("SORT_CUT_FILE");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "sortlines: the input file was cut short while it was read\n");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"});
+}
+
 TEST(Sortlines, ReplacesAFileInPlaceKeepingItsPermissions) {
   Scratch scratch;
   const fs::path file = scratch.path / "doc.txt";
