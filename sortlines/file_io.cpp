@@ -37,9 +37,19 @@ void useBinaryStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
 }
-// Windows programs read the file; mapping gains nothing measurable under its 4 KiB pages.
-std::optional<std::string_view> mapFile(int, std::size_t) { return std::nullopt; }
-void unmapFile(std::string_view) {}
+// Windows refuses to cut short a file that is mapped, so nothing can take the bytes away.
+std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!mapping) return std::nullopt;
+  // The view keeps the mapping, and the mapping the file, for as long as it is there.
+  const void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+  CloseHandle(mapping);
+  if (!view) return std::nullopt;
+  return std::string_view(static_cast<const char *>(view), size);
+}
+void unmapFile(std::string_view bytes) { UnmapViewOfFile(bytes.data()); }
 } // namespace
 #else
 #include <csignal>
