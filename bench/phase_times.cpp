@@ -14,12 +14,13 @@
 #include "bench/command_phases.h"
 #include "editcontrol/memory_edit_control.h"
 #include "host/host.h"
-#include "hostapp/edit_window.h"
+#include "hostapp/control_window.h"
 #include "hostapp/host_window.h"
 #include "sort/fresh_memory.h"
 #include "sort/sort_lines.h"
 #include "sort/sort_options.h"
 #include "sortlines/file_io.h"
+#include "sortlines/saving_control.h"
 
 #include <chrono>
 #include <cstdint>
@@ -52,6 +53,7 @@ bool lockPages(void *block, std::size_t bytes) {
 }
 void forbidHugePages() {}
 void quietStandIn() {}
+constexpr const char *discarded = "NUL";
 } // namespace
 #else
 #include "standin/recorder.h"
@@ -73,6 +75,7 @@ bool lockPages(void *block, std::size_t bytes) { return mlock(block, bytes) == 0
 void forbidHugePages() { prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0); }
 // The stand-in records every call for the tests; a timed run has no use for that.
 void quietStandIn() { standinSetRecording(false); }
+constexpr const char *discarded = "/dev/null";
 } // namespace
 #endif
 
@@ -176,9 +179,12 @@ int run(const Options &options) {
   if (options.noHugePages) forbidHugePages();
   quietStandIn();
   HostWindowState state;
-  MemoryEditControl control;
+  // As sortlines does: the sort's replacement goes straight to the output, here one that keeps
+  // nothing.
+  Output output(std::string{discarded});
+  SavingEditControl control(output);
   HWND window = createHostWindow(state);
-  HWND editor = createEditWindow(control);
+  HWND editor = createControlWindow("PhaseTimesEditControl", control);
   hostHandles = {window, editor, editor};
   sortOptions = {};
   sortOptions.caseSensitive = options.caseSensitive;
