@@ -425,3 +425,5 @@ std::optional<Mismatch> firstMismatch(const Side &ours, const Side &referee, Pro
   }
   return std::nullopt;
 }
+
+void PrintTo(const ProbeRun &run, std::ostream *out) { *out << run.name; }

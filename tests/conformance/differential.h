@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -46,6 +47,18 @@ enum class Probe {
   replaceTarget,    // target [a, b) replaced by `inserted` (in an undo group if `grouped`), undone
   sort,             // sortLines on the selection from anchor to caret, then undone
 };
+
+// One parametrised run of a differential test: a probe on so many random documents, so many calls
+// each.
+struct ProbeRun {
+  const char *name;
+  Probe probe;
+  int documents;
+  int callsPerDocument;
+};
+
+// For the test's name in a failure report.
+void PrintTo(const ProbeRun &run, std::ostream *out);
 
 // One call on a loaded document. Before it, every probe selects from `anchor` to `caret`, sets the
 // tab width and turns undo collection on or off, so that answers that depend on them (a negative

@@ -1,7 +1,7 @@
 // Our in-memory edit control answers the messages the module and our hosts rely on as the real
 // engine does, on random documents from fixed seeds and on a table of edges.
-#include "hostapp/control_window.h"
 #include "editcontrol/edit_messages.h"
+#include "hostapp/control_window.h"
 #include "tests/conformance/controls.h"
 #include "tests/conformance/differential.h"
 #include "testsupport/visible_bytes.h"
@@ -17,13 +17,6 @@ namespace {
 
 using namespace std::string_literals;
 
-struct ProbeRun {
-  const char *name;
-  Probe probe;
-  int documents;
-  int callsPerDocument;
-};
-
 const ProbeRun probeRuns[] = {
     {"Length", Probe::length, 300, 1},
     {"LineFromPosition", Probe::lineFromPosition, 400, 12},
@@ -33,9 +26,6 @@ const ProbeRun probeRuns[] = {
     {"Selection", Probe::selection, 400, 12},
     {"ReplaceTargetAndUndo", Probe::replaceTarget, 400, 8},
 };
-
-// For the test's name in a failure report.
-void PrintTo(const ProbeRun &run, std::ostream *out) { *out << run.name; }
 
 class EditControlConformance : public testing::TestWithParam<ProbeRun> {};
 

@@ -16,13 +16,6 @@
 
 namespace {
 
-struct ProbeRun {
-  const char *name;
-  Probe probe;
-  int documents;
-  int callsPerDocument;
-};
-
 // Fewer calls than on Linux: 32-bit Windows programs run emulated on some machines.
 const ProbeRun probeRuns[] = {
     {"Length", Probe::length, 100, 1},
@@ -34,8 +27,6 @@ const ProbeRun probeRuns[] = {
     {"ReplaceTargetAndUndo", Probe::replaceTarget, 150, 4},
     {"Sort", Probe::sort, 200, 2},
 };
-
-void PrintTo(const ProbeRun &run, std::ostream *out) { *out << run.name; }
 
 // The one difference found: text inserted right at the start of a non-empty selection moves that
 // end along in Scintilla 5, so that the selected text stays selected; the older engine of the Qt
