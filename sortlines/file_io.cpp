@@ -163,8 +163,12 @@ int createTemporaryBeside(const fs::path &target, std::string &temporary) {
 
 } // namespace
 
-InputText::~InputText() {
+InputText::~InputText() { close(); }
+
+void InputText::close() {
   if (mapped_) unmapFile(*mapped_);
+  mapped_.reset();
+  std::string().swap(read_);
 }
 
 bool InputText::open(const std::string &path, std::string &error) {

@@ -21,6 +21,9 @@ public:
   // and why.
   bool open(const std::string &path, std::string &error);
   std::string_view bytes() const { return mapped_ ? mapped_.value() : std::string_view(read_); }
+  // Lets go of the bytes, which bytes() then no longer shows. Windows renames nothing over a file
+  // that is still mapped, so `-i` must come after this.
+  void close();
 
 private:
   std::string read_;

@@ -95,6 +95,9 @@ int sortInto(SortlinesHost &host, Output &output, const Options &options) {
   // even text already in order; anything else means the output is not the sorted document.
   if (editor.savedReplacements() != 1)
     return report(fileFailed, input + ": the module could not sort it (out of memory?)");
+  // The result is written out; the input may go before it takes the input's place.
+  editor.setText({});
+  document.close();
   if (!output.commit(error)) return report(fileFailed, error);
   return succeeded;
 }
