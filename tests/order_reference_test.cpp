@@ -152,6 +152,24 @@ TEST(OrderReference, EdgesComeOutInTheReferenceOrder) {
   }
 }
 
+// Long equal stretches are compared in chunks that grow and then halve, and the prefix that all
+// lines share is found from the first line on: a first line as long as any, then lines that agree
+// with it up to every place a chunk or a half may end, the first of them differing first.
+TEST(OrderReference, LongLinesThatDifferFirstAtEachPlaceFarIn) {
+  const auto differingAt = [](std::size_t at, char byte) {
+    std::string line = repeated(300, 'q');
+    line[at] = byte;
+    return line;
+  };
+  for (std::size_t at = 60; at < 260; ++at) {
+    LineSet set;
+    set.add(repeated(300, 'q'));
+    set.add(differingAt(at, 'a'));
+    set.add(differingAt(at + 40, 'z'));
+    expectReferenceOrder(set.lines(), "differing first at " + std::to_string(at), {0, 3});
+  }
+}
+
 TEST(OrderReference, NoLoadReadsPastTheLastLineOfOneBuffer) {
   // Lines of every length up to 17 packed back to back, the last one ending where the buffer
   // ends, as a sort run's lines do: only AddressSanitizer can see a read past it.
