@@ -30,12 +30,14 @@ std::string randomText(std::mt19937 &random) {
   const auto pick = [&random](int bound) {
     return std::uniform_int_distribution<int>(0, bound - 1)(random);
   };
-  static const char bytes[] = {'a', 'b', 'Z', ' ', '\0', '\x80', '\xFF', '\t', '\r', '\n'};
+  // 0x8A and 0x8D differ from LF and CR in their high bit alone, which word arithmetic must see.
+  static const char bytes[] = {'a',    'b',    'Z',    ' ',  '\0', '\x80',
+                               '\xFF', '\x8A', '\x8D', '\t', '\r', '\n'};
   std::string text;
   const int lines = pick(60);
   for (int line = 0; line < lines; ++line) {
     const int length = pick(71);
-    for (int i = 0; i < length; ++i) text += bytes[pick(pick(4) == 0 ? 10 : 8)];
+    for (int i = 0; i < length; ++i) text += bytes[pick(pick(4) == 0 ? 12 : 10)];
     text += pick(3) == 0 ? "\r\n" : pick(2) == 0 ? "\n" : "\r";
   }
   if (pick(2) == 0) text += "tail";
