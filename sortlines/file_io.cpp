@@ -50,6 +50,17 @@ std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
   return std::string_view(static_cast<const char *>(view), size);
 }
 void unmapFile(std::string_view bytes) { UnmapViewOfFile(bytes.data()); }
+// NUL, CON and the other device names are no files, and the library's file status does not see
+// them; a temporary file "beside" NUL cannot be flushed or renamed over it. The device answers
+// what it is once opened.
+bool namesADevice(const std::string &path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool device = GetFileType(file) == FILE_TYPE_CHAR;
+  CloseHandle(file);
+  return device;
+}
 } // namespace
 #else
 #include <csignal>
@@ -77,6 +88,8 @@ std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
 }
 
 void unmapFile(std::string_view bytes) { munmap(const_cast<char *>(bytes.data()), bytes.size()); }
+// Devices such as /dev/null are files that exist and are not regular: the file status says so.
+bool namesADevice(const std::string &) { return false; }
 } // namespace
 #endif
 
@@ -213,7 +226,7 @@ bool Output::open(std::string &error) {
   const fs::path target = code ? fs::path(path) : canonical;
   const fs::file_status status = fs::status(target, code);
   if (fs::is_directory(status)) return failWith(error, path, EISDIR);
-  if (fs::exists(status) && !fs::is_regular_file(status)) {
+  if (namesADevice(path) || (fs::exists(status) && !fs::is_regular_file(status))) {
     descriptor_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | binaryMode);
     if (descriptor_ < 0) return failWith(error, path + ": cannot write", errno);
     return true;

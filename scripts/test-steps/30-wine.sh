@@ -112,9 +112,29 @@ check_sortlines_without_display() {
   results+=("$width sortlines.exe without a display passed")
 }
 
+# NUL is Windows' /dev/null: a device, not a file that a temporary one could replace. Writing the
+# result there succeeds and leaves nothing behind.
+check_sortlines_to_nul() {
+  local width=$1 loader=$2 program=$3 said code
+  mkdir "$sample/nul"
+  cp "$sample/crlf.txt" "$sample/nul/in.txt"
+  said=$(cd "$sample/nul" && "$loader" "$OLDPWD/$program" -o NUL in.txt 2>&1)
+  code=$?
+  if [ "$code" -ne 0 ] || [ -n "$said" ] || [ "$(ls -A "$sample/nul")" != in.txt ]; then
+    echo "wine: $width sortlines.exe -o NUL: exit code $code, said '$said', left" \
+      "$(ls -A "$sample/nul" | paste -sd ' '); expected exit code 0, nothing said or left" >&2
+    results+=("$width sortlines.exe -o NUL FAILED")
+    failed=1
+    return
+  fi
+  echo "wine: $width sortlines.exe -o NUL writes to the device"
+  results+=("$width sortlines.exe -o NUL passed")
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
 check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
+check_sortlines_to_nul 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe
   check_sortlines 32-bit "$wine32" build/windows-x86/sortlines.exe
