@@ -52,10 +52,10 @@ std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
 void unmapFile(std::string_view bytes) { UnmapViewOfFile(bytes.data()); }
 // NUL, CON and the other device names are no files, and the library's file status does not see
 // them; a temporary file "beside" NUL cannot be flushed or renamed over it. The device answers
-// what it is once opened.
+// what it is once opened, with no access asked for: only its type is read.
 bool namesADevice(const std::string &path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool device = GetFileType(file) == FILE_TYPE_CHAR;
   CloseHandle(file);

@@ -42,6 +42,17 @@ fi
 # One Wine process per width runs every check of that width. Wine ends its lines with CR LF.
 failed=0
 results=()
+# Every check ends in one of these: its line in the log, and its name and outcome for the summary.
+check_passed() {
+  echo "wine: $2"
+  results+=("$1 passed")
+}
+check_failed() {
+  echo "wine: $2" >&2
+  results+=("$1 FAILED")
+  failed=1
+}
+
 run_tests() {
   local width=$1 loader=$2 program=$3 log
   local started=$SECONDS
@@ -52,13 +63,10 @@ run_tests() {
   if [ "$code" -eq 0 ] && ! grep -q '^\[  PASSED  \] [1-9]' "$log"; then code=1; fi
   rm -f "$log"
   if [ "$code" -eq 0 ]; then
-    echo "wine: $width passed in $((SECONDS - started)) s"
-    results+=("$width passed")
+    check_passed "$width" "$width passed in $((SECONDS - started)) s"
   else
     [ "$code" -eq 124 ] && echo "wine: $width timed out after 600 s" >&2
-    echo "wine: $width FAILED (exit code $code) after $((SECONDS - started)) s" >&2
-    results+=("$width FAILED")
-    failed=1
+    check_failed "$width" "$width FAILED (exit code $code) after $((SECONDS - started)) s"
   fi
 }
 
@@ -74,22 +82,19 @@ check_sortlines() {
   for arguments in "-d $sample/crlf.txt" "-c -k -s 3:3 examples/shopping.txt" "--menu -ck"; do
     # shellcheck disable=SC2086
     if ! cmp -s <("$loader" "$program" $arguments 2>/dev/null) <(build/linux/sortlines $arguments); then
-      echo "wine: $width sortlines.exe $arguments differs from sortlines on Linux" >&2
-      results+=("$width sortlines.exe FAILED")
-      failed=1
+      check_failed "$width sortlines.exe" \
+        "$width sortlines.exe $arguments differs from sortlines on Linux"
       return
     fi
   done
   cp "$sample/crlf.txt" "$sample/in-place.txt"
   "$loader" "$program" -i "$sample/in-place.txt" 2>/dev/null
   if ! cmp -s "$sample/in-place.txt" <(build/linux/sortlines "$sample/crlf.txt"); then
-    echo "wine: $width sortlines.exe -i did not replace the file with the sorted text" >&2
-    results+=("$width sortlines.exe FAILED")
-    failed=1
+    check_failed "$width sortlines.exe" \
+      "$width sortlines.exe -i did not replace the file with the sorted text"
     return
   fi
-  echo "wine: $width sortlines.exe writes what sortlines writes on Linux"
-  results+=("$width sortlines.exe passed")
+  check_passed "$width sortlines.exe" "$width sortlines.exe writes what sortlines writes on Linux"
 }
 
 # Without a display the host cannot make its windows. That is an error that names the window,
@@ -101,15 +106,13 @@ check_sortlines_without_display() {
   said=$(sed 's/\r$//' <<<"$said")
   local expected="sortlines: cannot set up the host: the host's main window could not be made"
   if [ "$code" -ne 1 ] || [ "$said" != "$expected" ] || [ -s "$sample/no-display.out" ]; then
-    echo "wine: $width sortlines.exe without a display: exit code $code, said '$said'," \
-      "wrote $(wc -c <"$sample/no-display.out") bytes; expected exit code 1, '$expected'" \
-      "and nothing written" >&2
-    results+=("$width sortlines.exe without a display FAILED")
-    failed=1
+    check_failed "$width sortlines.exe without a display" \
+      "$width sortlines.exe without a display: exit code $code, said '$said', wrote $(wc -c \
+        <"$sample/no-display.out") bytes; expected exit code 1, '$expected' and nothing written"
     return
   fi
-  echo "wine: $width sortlines.exe without a display fails as it should: $said"
-  results+=("$width sortlines.exe without a display passed")
+  check_passed "$width sortlines.exe without a display" \
+    "$width sortlines.exe without a display fails as it should: $said"
 }
 
 # NUL is Windows' /dev/null: a device, not a file that a temporary one could replace. Writing the
@@ -121,14 +124,12 @@ check_sortlines_to_nul() {
   said=$(cd "$sample/nul" && "$loader" "$OLDPWD/$program" -o NUL in.txt 2>&1)
   code=$?
   if [ "$code" -ne 0 ] || [ -n "$said" ] || [ "$(ls -A "$sample/nul")" != in.txt ]; then
-    echo "wine: $width sortlines.exe -o NUL: exit code $code, said '$said', left" \
-      "$(ls -A "$sample/nul" | paste -sd ' '); expected exit code 0, nothing said or left" >&2
-    results+=("$width sortlines.exe -o NUL FAILED")
-    failed=1
+    check_failed "$width sortlines.exe -o NUL" \
+      "$width sortlines.exe -o NUL: exit code $code, said '$said', left $(ls -A "$sample/nul" |
+        paste -sd ' '); expected exit code 0, nothing said or left"
     return
   fi
-  echo "wine: $width sortlines.exe -o NUL writes to the device"
-  results+=("$width sortlines.exe -o NUL passed")
+  check_passed "$width sortlines.exe -o NUL" "$width sortlines.exe -o NUL writes to the device"
 }
 
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
