@@ -28,5 +28,8 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another install on the machine (a second test step, a second work tree) holds dpkg's lock for a
+# while; waiting for it beats failing a step over it.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+apt-get "${lock_wait[@]}" update -q
+apt-get "${lock_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"

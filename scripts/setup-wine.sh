@@ -29,8 +29,10 @@ install_wine32() {
     dpkg --add-architecture i386 || { echo "dpkg cannot add the i386 architecture"; return 1; }
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q >&2 || { echo "apt-get update failed"; return 1; }
-  apt-get install -y -q --no-install-recommends wine32:i386 >&2 ||
+  # Waits for dpkg's lock, as install-deps.sh does: another install may be running.
+  local lock_wait=(-o DPkg::Lock::Timeout=600)
+  apt-get "${lock_wait[@]}" update -q >&2 || { echo "apt-get update failed"; return 1; }
+  apt-get "${lock_wait[@]}" install -y -q --no-install-recommends wine32:i386 >&2 ||
     { echo "apt-get could not install wine32:i386"; return 1; }
   [ -x "$loader32" ] || { echo "wine32:i386 installed no $loader32"; return 1; }
 }
