@@ -159,6 +159,8 @@ std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool 
     options.compareColumn = static_cast<std::uint32_t>(answerOf(*received));
   }
   const std::string expected = referenceSortedRange(copied, options);
+  if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;
+  const std::int64_t before = answerOf(*received);
   if (!walk.next(SCI_BEGINUNDOACTION, 0) || !walk.next(SCI_SETTARGETSTART, asWParam(start)) ||
       !walk.next(SCI_SETTARGETEND, asWParam(end)))
     return walk.problems;
@@ -166,7 +168,16 @@ std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool 
   if (received->replacement != expected)
     walk.problems.push_back("the range was replaced by " + visible(received->replacement) +
                             ", not by " + visible(expected));
+  if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;
+  const std::int64_t after = answerOf(*received);
   if (!walk.next(SCI_ENDUNDOACTION, 0)) return walk.problems;
+  // A length that fell by the range, where the replacement would have left another, is a
+  // deletion whose insertion was lost: the one undo step of the run is taken back.
+  const std::int64_t removed = std::int64_t{end} - start;
+  const auto inserted = static_cast<std::int64_t>(expected.size());
+  if (removed > 0 && after == before - removed && after != before - removed + inserted &&
+      !walk.next(SCI_UNDO, 0))
+    return walk.problems;
   walk.end();
   if (sortOptions.compareColumn != options.compareColumn)
     walk.problems.push_back("the compare column is " + std::to_string(sortOptions.compareColumn));

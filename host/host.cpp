@@ -50,20 +50,21 @@ Position columnOf(HWND editor, Position position) {
   return answer(send(editor, SCI_GETCOLUMN, positionArgument(position)));
 }
 
-void beginUndoAction(HWND editor) { send(editor, SCI_BEGINUNDOACTION); }
-
-void endUndoAction(HWND editor) { send(editor, SCI_ENDUNDOACTION); }
-
-void setTargetStart(HWND editor, Position position) {
-  send(editor, SCI_SETTARGETSTART, positionArgument(position));
-}
-
-void setTargetEnd(HWND editor, Position position) {
-  send(editor, SCI_SETTARGETEND, positionArgument(position));
-}
-
-void replaceTarget(HWND editor, const char *text, std::size_t length) {
+bool replaceRangeWhole(HWND editor, Position start, Position end, const char *text,
+                       std::size_t length) {
+  const std::int64_t before = documentLength(editor);
+  const std::int64_t removed = std::int64_t{end} - start;
+  send(editor, SCI_BEGINUNDOACTION);
+  send(editor, SCI_SETTARGETSTART, positionArgument(start));
+  send(editor, SCI_SETTARGETEND, positionArgument(end));
   send(editor, SCI_REPLACETARGET, static_cast<WPARAM>(length), reinterpret_cast<LPARAM>(text));
+  // Read as it comes: a length that does not fit a position still says what happened.
+  const std::int64_t after = send(editor, SCI_GETLENGTH);
+  send(editor, SCI_ENDUNDOACTION);
+  const bool insertionLost = removed > 0 && after == before - removed &&
+                             after != before - removed + static_cast<std::int64_t>(length);
+  if (insertionLost) send(editor, SCI_UNDO);
+  return !insertionLost;
 }
 
 void checkMenuItem(std::int32_t commandId, bool checked) {

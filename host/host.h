@@ -1,5 +1,6 @@
-// The module's only door to the host: every window message and menu call goes through here, and no
-// result is checked, since the host's answers are taken as they come.
+// The module's only door to the host: every window message and menu call goes through here. The
+// host's answers are taken as they come, but for the length that tells whether a replacement
+// was taken.
 #pragma once
 
 #include "host/records.h"
@@ -24,11 +25,13 @@ Position positionFromLine(HWND editor, Position line);
 // Fills buffer, which holds end - start + 1 bytes, with the range's bytes and a zero byte.
 void copyTextRange(HWND editor, Position start, Position end, char *buffer);
 Position columnOf(HWND editor, Position position);
-void beginUndoAction(HWND editor);
-void endUndoAction(HWND editor);
-void setTargetStart(HWND editor, Position position);
-void setTargetEnd(HWND editor, Position position);
-void replaceTarget(HWND editor, const char *text, std::size_t length);
+// Replaces [start, end) by `length` bytes as one undo step; false when the document is as it was
+// instead. Scintilla deletes the range before it inserts the new bytes, and when the insertion runs
+// out of memory the range stays deleted: the document's length after it tells, and the step is
+// undone at once, which gives the range back from the control's own undo record without a copy of
+// it in the module, and leaves no undo step behind.
+bool replaceRangeWhole(HWND editor, Position start, Position end, const char *text,
+                       std::size_t length);
 
 // Menu items of the host's menu bar, addressed by the identifier the host gave them.
 void checkMenuItem(std::int32_t commandId, bool checked);

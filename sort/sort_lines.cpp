@@ -75,12 +75,8 @@ void joinInto(SortedText &sorted, const SplitText &split, std::string_view buffe
                 sorted.bytes, buffer);
 }
 
-void replaceRange(HWND editor, Range range, const SortedText &text) {
-  beginUndoAction(editor);
-  setTargetStart(editor, range.start);
-  setTargetEnd(editor, range.end);
-  replaceTarget(editor, text.data(), text.length);
-  endUndoAction(editor);
+bool replaceRange(HWND editor, Range range, const SortedText &text) {
+  return replaceRangeWhole(editor, range.start, range.end, text.data(), text.length);
 }
 
 void sortLines(bool ascending) {
