@@ -1,6 +1,7 @@
 // The sort command.
 #include "sort/sort_lines.h"
 
+#include "sort/checked_size.h"
 #include "sort/fresh_memory.h"
 #include "sort/sort_options.h"
 #include "sort/sort_run.h"
@@ -46,7 +47,9 @@ Range rangeToSort(HWND editor, Position selectionLow, Position selectionHigh) {
 }
 
 std::string copyRange(HWND editor, Range range) {
-  const std::size_t size = static_cast<std::size_t>(range.end - range.start) + 1;
+  // The zero byte's place beyond the range.
+  const std::size_t size =
+      sizeOrOutOfMemory(sizeSum(static_cast<std::size_t>(range.end - range.start), std::size_t{1}));
   std::string buffer;
   buffer.reserve(size);
   adviseHugePages(buffer.data(), size);
@@ -63,8 +66,9 @@ SplitText splitRange(std::string_view buffer) {
 }
 
 SortedText blockFor(const SplitText &split) {
-  const std::size_t length = joinedLength(split.lines, split.ending.terminator);
-  const std::size_t bytes = std::max({orderingBytes(split.lines.size()), length, std::size_t{1}});
+  const std::size_t length = sizeOrOutOfMemory(joinedLength(split.lines, split.ending.terminator));
+  const std::size_t ordering = sizeOrOutOfMemory(orderingBytes(split.lines.size()));
+  const std::size_t bytes = std::max({ordering, length, std::size_t{1}});
   SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), bytes, length};
   adviseHugePages(sorted.block.get(), bytes);
   return sorted;
