@@ -156,7 +156,9 @@ std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool 
   ReferenceOptions options = order;
   if (fromColumn) {
     if (!(received = walk.next(SCI_GETCOLUMN, asWParam(low)))) return walk.problems;
-    options.compareColumn = static_cast<std::uint32_t>(answerOf(*received));
+    // A negative column stands for one past every line.
+    const std::int32_t column = answerOf(*received);
+    options.compareColumn = column < 0 ? UINT32_MAX : static_cast<std::uint32_t>(column);
   }
   const std::string expected = referenceSortedRange(copied, options);
   if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;

@@ -3,6 +3,8 @@
 
 #include "host/messages.h"
 
+#include <utility>
+
 HostHandles hostHandles{};
 
 namespace {
@@ -11,8 +13,12 @@ LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageA(window, message, wParam, lParam);
 }
 
-// Positions travel as pointer-sized values but are 32-bit offsets on both sides.
-Position answer(LRESULT result) { return static_cast<Position>(result); }
+// Positions travel as pointer-sized values. The one place that reads them: an answer a Position
+// cannot hold stops the run, where a cast would wrap it to another place in the document.
+Position answer(LRESULT result) {
+  if (!std::in_range<Position>(result)) throw PositionOutOfReach();
+  return static_cast<Position>(result);
+}
 
 WPARAM positionArgument(Position position) {
   return static_cast<WPARAM>(static_cast<LPARAM>(position));
@@ -46,14 +52,19 @@ void copyTextRange(HWND editor, Position start, Position end, char *buffer) {
   send(editor, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
 }
 
-Position columnOf(HWND editor, Position position) {
-  return answer(send(editor, SCI_GETCOLUMN, positionArgument(position)));
+std::uint32_t columnOf(HWND editor, Position position) {
+  const LRESULT column = send(editor, SCI_GETCOLUMN, positionArgument(position));
+  if (std::in_range<std::uint32_t>(column)) return static_cast<std::uint32_t>(column);
+  return UINT32_MAX;
 }
 
 bool replaceRangeWhole(HWND editor, Position start, Position end, const char *text,
                        std::size_t length) {
   const std::int64_t before = documentLength(editor);
   const std::int64_t removed = std::int64_t{end} - start;
+  if (length > std::size_t{INT32_MAX}) return false;
+  const auto inserted = static_cast<std::int64_t>(length);
+  if (before - removed + inserted > INT32_MAX) return false;
   send(editor, SCI_BEGINUNDOACTION);
   send(editor, SCI_SETTARGETSTART, positionArgument(start));
   send(editor, SCI_SETTARGETEND, positionArgument(end));
@@ -61,8 +72,8 @@ bool replaceRangeWhole(HWND editor, Position start, Position end, const char *te
   // Read as it comes: a length that does not fit a position still says what happened.
   const std::int64_t after = send(editor, SCI_GETLENGTH);
   send(editor, SCI_ENDUNDOACTION);
-  const bool insertionLost = removed > 0 && after == before - removed &&
-                             after != before - removed + static_cast<std::int64_t>(length);
+  const bool insertionLost =
+      removed > 0 && after == before - removed && after != before - removed + inserted;
   if (insertionLost) send(editor, SCI_UNDO);
   return !insertionLost;
 }

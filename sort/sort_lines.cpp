@@ -22,7 +22,7 @@ Position lineAfter(Position line) {
 
 std::uint32_t compareColumnFor(HWND editor, Position selectionLow) {
   if (!sortOptions.compareFromColumn) return 0;
-  return static_cast<std::uint32_t>(columnOf(editor, selectionLow));
+  return columnOf(editor, selectionLow);
 }
 
 // Everything up to the write-back, in its own scope so the text buffer and the line list are freed
@@ -84,15 +84,14 @@ bool replaceRange(HWND editor, Range range, const SortedText &text) {
 }
 
 void sortLines(bool ascending) {
+  // A run that stops early, whatever stops it, leaves no compare column of an earlier one behind.
+  sortOptions.compareColumn = 0;
   HWND editor = currentEditor();
   const Position selectionLow = selectionStart(editor);
   const Position selectionHigh = selectionEnd(editor);
   const Range range = rangeToSort(editor, selectionLow, selectionHigh);
   // No buffer can hold a range that starts before the document or ends before it starts; such a
-  // control is left alone. The run still leaves no compare column of an earlier one behind.
-  if (range.start < 0 || range.end < range.start) {
-    sortOptions.compareColumn = 0;
-    return;
-  }
+  // control is left alone.
+  if (range.start < 0 || range.end < range.start) return;
   replaceRange(editor, range, sortedText(editor, range, selectionLow, ascending));
 }

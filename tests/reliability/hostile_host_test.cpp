@@ -100,6 +100,11 @@ struct NonsenseCase {
   bool fromColumn = false;
 };
 
+// Answers past 32 bits, which a 64-bit host's control gives; the stand-in's results are 64-bit.
+static_assert(sizeof(LRESULT) == 8);
+constexpr LRESULT above31 = LRESULT{1} << 31;
+constexpr LRESULT above32 = LRESULT{1} << 32;
+
 // The document is c, b, a, each ended by LF: lines start at 0, 2 and 4, the empty last line at 6.
 const std::string document = "c\nb\na\n";
 const std::string sorted = "a\nb\nc\n";
@@ -156,6 +161,43 @@ const NonsenseCase nonsenseCases[] = {
      {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {-1, 4}}},
      document,
      false},
+    // A 64-bit control's answers past 32-bit positions, as for a document past 2 GiB: none is cut
+    // down to a place in the document that the user never chose, and nothing is written. Just
+    // below 2^31 they are taken as they come.
+    {"length 2^31", {{SCI_GETLENGTH, {above31}}}, document, false},
+    {"length 2^32 - 1", {{SCI_GETLENGTH, {above32 - 1}}}, document, false},
+    {"length 2^32 + 6", {{SCI_GETLENGTH, {above32 + 6}}}, document, false},
+    {"selection past 2^32",
+     {{SCI_GETSELECTIONSTART, {above32 + 1}}, {SCI_GETSELECTIONEND, {above32 + 3}}},
+     document,
+     false},
+    {"selection end at 2^31", {{SCI_GETSELECTIONEND, {above31}}}, document, false},
+    {"line past 2^32",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_LINEFROMPOSITION, {above32, above32 + 1}}},
+     document,
+     false},
+    {"line starts past 2^32",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {above32, above32 + 4}}},
+     document,
+     false},
+    {"line start at 2^31",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {0, above31}}},
+     document,
+     false},
+    {"selection just below 2^31",
+     {{SCI_GETSELECTIONSTART, {INT32_MAX - 3}},
+      {SCI_GETSELECTIONEND, {INT32_MAX - 1}},
+      {SCI_LINEFROMPOSITION, {0, 2}}},
+     sorted},
+    // c LF b LF a, the last line without its end, which the sort adds: a document of the length
+    // answered grows by one byte, past the last position or up to it.
+    {"result one past the last position",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {0, 5}}, {SCI_GETLENGTH, {INT32_MAX}}},
+     document,
+     false},
+    {"result up to the last position",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {0, 5}}, {SCI_GETLENGTH, {INT32_MAX - 1}}},
+     "a\nb\nc\n\n"},
     // Every line ends before column 2^32 - 1, so all are equal and descending reverses them.
     {"column -1",
      {{SCI_GETCOLUMN, {-1}}},
