@@ -163,6 +163,13 @@ std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool 
   const std::string expected = referenceSortedRange(copied, options);
   if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;
   const std::int64_t before = answerOf(*received);
+  const std::int64_t removed = std::int64_t{end} - start;
+  const auto inserted = static_cast<std::int64_t>(expected.size());
+  // A document that the result would grow past the last position is left alone.
+  if (before - removed + inserted > INT32_MAX) {
+    walk.end();
+    return walk.problems;
+  }
   if (!walk.next(SCI_BEGINUNDOACTION, 0) || !walk.next(SCI_SETTARGETSTART, asWParam(start)) ||
       !walk.next(SCI_SETTARGETEND, asWParam(end)))
     return walk.problems;
@@ -175,8 +182,6 @@ std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool 
   if (!walk.next(SCI_ENDUNDOACTION, 0)) return walk.problems;
   // A length that fell by the range, where the replacement would have left another, is a
   // deletion whose insertion was lost: the one undo step of the run is taken back.
-  const std::int64_t removed = std::int64_t{end} - start;
-  const auto inserted = static_cast<std::int64_t>(expected.size());
   if (removed > 0 && after == before - removed && after != before - removed + inserted &&
       !walk.next(SCI_UNDO, 0))
     return walk.problems;
