@@ -72,6 +72,10 @@ bool replaceRangeWhole(HWND editor, Position start, Position end, const char *te
   // Read as it comes: a length that does not fit a position still says what happened.
   const std::int64_t after = send(editor, SCI_GETLENGTH);
   send(editor, SCI_ENDUNDOACTION);
+  // Only a length that fell by the range undoes anything: a control that took nothing at all (a
+  // read-only document) has no step of the run's, and an undo would take back the user's own.
+  // The step is closed first, since Scintilla undoes whole steps; re-inserting the range instead
+  // would need a copy of it, allocated just when memory has run out.
   const bool insertionLost =
       removed > 0 && after == before - removed && after != before - removed + inserted;
   if (insertionLost) send(editor, SCI_UNDO);

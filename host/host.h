@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <exception>
 
-// Positions, lines and columns are 32-bit in the module, as the text-range record is.
+// Positions and lines are 32-bit in the module, as in the text-range record.
 using Position = std::int32_t;
 
 // Thrown by any read of a position, line or length that does not fit a Position, which a
