@@ -20,7 +20,6 @@ inline constexpr unsigned SCI_GETLINECOUNT = 2154;      // number of lines, at l
 inline constexpr unsigned SCI_SETSEL = 2160;            // anchor and caret
 inline constexpr unsigned SCI_CANUNDO = 2174;           // whether an undo step exists
 inline constexpr unsigned SCI_EMPTYUNDOBUFFER = 2175;   // forgets every undo step
-inline constexpr unsigned SCI_UNDO = 2176;              // undoes one step
 inline constexpr unsigned SCI_SETTEXT = 2181;           // replaces the document by a C string
 inline constexpr unsigned SCI_GETTEXT = 2182;           // copies up to wParam - 1 bytes and a zero
 inline constexpr unsigned SCI_GETTARGETSTART = 2191;    // target start

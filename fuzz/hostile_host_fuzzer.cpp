@@ -156,9 +156,20 @@ std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool 
   ReferenceOptions options = order;
   if (fromColumn) {
     if (!(received = walk.next(SCI_GETCOLUMN, asWParam(low)))) return walk.problems;
-    options.compareColumn = static_cast<std::uint32_t>(answerOf(*received));
+    // A negative column stands for one past every line.
+    const std::int32_t column = answerOf(*received);
+    options.compareColumn = column < 0 ? UINT32_MAX : static_cast<std::uint32_t>(column);
   }
   const std::string expected = referenceSortedRange(copied, options);
+  if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;
+  const std::int64_t before = answerOf(*received);
+  const std::int64_t removed = std::int64_t{end} - start;
+  const auto inserted = static_cast<std::int64_t>(expected.size());
+  // A document that the result would grow past the last position is left alone.
+  if (before - removed + inserted > INT32_MAX) {
+    walk.end();
+    return walk.problems;
+  }
   if (!walk.next(SCI_BEGINUNDOACTION, 0) || !walk.next(SCI_SETTARGETSTART, asWParam(start)) ||
       !walk.next(SCI_SETTARGETEND, asWParam(end)))
     return walk.problems;
@@ -166,7 +177,14 @@ std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool 
   if (received->replacement != expected)
     walk.problems.push_back("the range was replaced by " + visible(received->replacement) +
                             ", not by " + visible(expected));
+  if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;
+  const std::int64_t after = answerOf(*received);
   if (!walk.next(SCI_ENDUNDOACTION, 0)) return walk.problems;
+  // A length that fell by the range, where the replacement would have left another, is a
+  // deletion whose insertion was lost: the one undo step of the run is taken back.
+  if (removed > 0 && after == before - removed && after != before - removed + inserted &&
+      !walk.next(SCI_UNDO, 0))
+    return walk.problems;
   walk.end();
   if (sortOptions.compareColumn != options.compareColumn)
     walk.problems.push_back("the compare column is " + std::to_string(sortOptions.compareColumn));

@@ -3,6 +3,8 @@
 
 #include "host/messages.h"
 
+#include <utility>
+
 HostHandles hostHandles{};
 
 namespace {
@@ -11,8 +13,12 @@ LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageA(window, message, wParam, lParam);
 }
 
-// Positions travel as pointer-sized values but are 32-bit offsets on both sides.
-Position answer(LRESULT result) { return static_cast<Position>(result); }
+// Positions travel as pointer-sized values. The one place that reads them: an answer a Position
+// cannot hold stops the run, where a cast would wrap it to another place in the document.
+Position answer(LRESULT result) {
+  if (!std::in_range<Position>(result)) throw PositionOutOfReach();
+  return static_cast<Position>(result);
+}
 
 WPARAM positionArgument(Position position) {
   return static_cast<WPARAM>(static_cast<LPARAM>(position));
@@ -46,24 +52,34 @@ void copyTextRange(HWND editor, Position start, Position end, char *buffer) {
   send(editor, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
 }
 
-Position columnOf(HWND editor, Position position) {
-  return answer(send(editor, SCI_GETCOLUMN, positionArgument(position)));
+std::uint32_t columnOf(HWND editor, Position position) {
+  const LRESULT column = send(editor, SCI_GETCOLUMN, positionArgument(position));
+  if (std::in_range<std::uint32_t>(column)) return static_cast<std::uint32_t>(column);
+  return UINT32_MAX;
 }
 
-void beginUndoAction(HWND editor) { send(editor, SCI_BEGINUNDOACTION); }
-
-void endUndoAction(HWND editor) { send(editor, SCI_ENDUNDOACTION); }
-
-void setTargetStart(HWND editor, Position position) {
-  send(editor, SCI_SETTARGETSTART, positionArgument(position));
-}
-
-void setTargetEnd(HWND editor, Position position) {
-  send(editor, SCI_SETTARGETEND, positionArgument(position));
-}
-
-void replaceTarget(HWND editor, const char *text, std::size_t length) {
+bool replaceRangeWhole(HWND editor, Position start, Position end, const char *text,
+                       std::size_t length) {
+  const std::int64_t before = documentLength(editor);
+  const std::int64_t removed = std::int64_t{end} - start;
+  if (length > std::size_t{INT32_MAX}) return false;
+  const auto inserted = static_cast<std::int64_t>(length);
+  if (before - removed + inserted > INT32_MAX) return false;
+  send(editor, SCI_BEGINUNDOACTION);
+  send(editor, SCI_SETTARGETSTART, positionArgument(start));
+  send(editor, SCI_SETTARGETEND, positionArgument(end));
   send(editor, SCI_REPLACETARGET, static_cast<WPARAM>(length), reinterpret_cast<LPARAM>(text));
+  // Read as it comes: a length that does not fit a position still says what happened.
+  const std::int64_t after = send(editor, SCI_GETLENGTH);
+  send(editor, SCI_ENDUNDOACTION);
+  // Only a length that fell by the range undoes anything: a control that took nothing at all (a
+  // read-only document) has no step of the run's, and an undo would take back the user's own.
+  // The step is closed first, since Scintilla undoes whole steps; re-inserting the range instead
+  // would need a copy of it, allocated just when memory has run out.
+  const bool insertionLost =
+      removed > 0 && after == before - removed && after != before - removed + inserted;
+  if (insertionLost) send(editor, SCI_UNDO);
+  return !insertionLost;
 }
 
 void checkMenuItem(std::int32_t commandId, bool checked) {

@@ -17,6 +17,7 @@ inline constexpr unsigned SCI_GETSELECTIONEND = 2145;   // upper end of the sele
 inline constexpr unsigned SCI_GETTEXTRANGE = 2162;      // copies a range and a zero byte out
 inline constexpr unsigned SCI_LINEFROMPOSITION = 2166;  // line that holds a position
 inline constexpr unsigned SCI_POSITIONFROMLINE = 2167;  // start of a line
+inline constexpr unsigned SCI_UNDO = 2176;              // undoes the last undo step
 inline constexpr unsigned SCI_SETTARGETSTART = 2190;    // start of the range to replace
 inline constexpr unsigned SCI_SETTARGETEND = 2192;      // end of the range to replace
 inline constexpr unsigned SCI_REPLACETARGET = 2194;     // replaces the target by counted bytes

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,7 @@ inline std::size_t count(std::uint64_t matched) {
 // loads whatever the count. Never reads outside those bytes: a line may end at the very end of its
 // buffer.
 inline std::uint64_t loadUpTo8(const void *at, std::size_t count) {
+  assert(count >= 1 && "an empty load would read the byte before and after the line");
   const auto *bytes = static_cast<const unsigned char *>(at);
   std::uint64_t word;
   if (count >= 8) {
@@ -60,6 +62,7 @@ inline std::uint64_t loadUpTo8(const void *at, std::size_t count) {
 // Writes the low `count` bytes of `word` (1 to 7) the way loadUpTo8 reads them, touching nothing
 // beyond them.
 inline void storeUpTo7(void *at, std::uint64_t word, std::size_t count) {
+  assert(count >= 1 && count <= 7 && "eight bytes or none would write outside the line");
   auto *bytes = static_cast<unsigned char *>(at);
   if (count >= 4) {
     const auto low = static_cast<std::uint32_t>(word);

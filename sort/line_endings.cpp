@@ -2,12 +2,15 @@
 #include "sort/line_endings.h"
 
 #include "sort/byte_words.h"
+#include "sort/checked_size.h"
 #include "sort/fresh_memory.h"
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 LineEnding detectLineEnding(std::string_view text) {
   // One pass counts both bytes, so that splitting needs no pass of its own to size the list.
@@ -21,7 +24,7 @@ LineEnding detectLineEnding(std::string_view text) {
 std::vector<Line> splitLines(std::string_view text, char delimiter, std::size_t delimiters) {
   std::vector<Line> lines;
   // Sized once, so the list never holds two copies while growing.
-  lines.reserve(delimiters + 1);
+  lines.reserve(sizeOrOutOfMemory(sizeSum(delimiters, std::size_t{1})));
   adviseHugePages(lines.data(), lines.capacity() * sizeof(Line));
   const char *const data = text.data();
   std::size_t start = 0;
@@ -54,11 +57,18 @@ std::vector<Line> splitLines(std::string_view text, char delimiter, std::size_t 
   return lines;
 }
 
-std::size_t joinedLength(const std::vector<Line> &lines, std::string_view terminator) {
-  std::size_t length = 0;
-  for (Line line : lines) length += line.size() + terminator.size();
+template <class Size>
+std::optional<Size> joinedLengthIn(const std::vector<Line> &lines, std::string_view terminator) {
+  std::optional<Size> length = 0;
+  for (std::size_t i = 0; i < lines.size() && length; ++i) {
+    const std::size_t line = lines[i].size() + terminator.size();
+    if (line > std::numeric_limits<Size>::max()) return std::nullopt;
+    length = sizeSum<Size>(*length, static_cast<Size>(line));
+  }
   return length;
 }
+template std::optional<std::uint32_t> joinedLengthIn(const std::vector<Line> &, std::string_view);
+template std::optional<std::uint64_t> joinedLengthIn(const std::vector<Line> &, std::string_view);
 
 namespace {
 
@@ -106,6 +116,8 @@ void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, 
   constexpr std::size_t ahead = 32;
   const char *const textEnd = text.data() + text.size();
   const char *const outEnd = out + room;
+  assert(joinedLength(lines, terminator) && room >= *joinedLength(lines, terminator) &&
+         "the room holds every line and its terminator");
   char ending[2] = {};
   std::copy(terminator.begin(), terminator.end(), ending);
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -5,6 +5,8 @@
 #include "sort/order_lines.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +28,21 @@ LineEnding detectLineEnding(std::string_view text);
 // costs the list's growth.
 std::vector<Line> splitLines(std::string_view text, char delimiter, std::size_t delimiters);
 
-// The length of every line followed by the terminator, the last one too.
-std::size_t joinedLength(const std::vector<Line> &lines, std::string_view terminator);
+// The length of every line followed by the terminator, the last one too; empty where it does not
+// fit a `Size`, as when every LF of a text near 2 GiB becomes CR LF on a 32-bit system. `Size` is
+// std::uint32_t or std::uint64_t, so that the tests take a 32-bit system's sizes on any machine.
+template <class Size>
+std::optional<Size> joinedLengthIn(const std::vector<Line> &lines, std::string_view terminator);
+extern template std::optional<std::uint32_t> joinedLengthIn(const std::vector<Line> &,
+                                                            std::string_view);
+extern template std::optional<std::uint64_t> joinedLengthIn(const std::vector<Line> &,
+                                                            std::string_view);
+inline std::optional<std::size_t> joinedLength(const std::vector<Line> &lines,
+                                               std::string_view terminator) {
+  return joinedLengthIn<std::size_t>(lines, terminator);
+}
 // Writes every line followed by the terminator to `out`, which has `room` bytes, at least
-// joinedLength; allocates nothing. The lines all lie within `text`: a line is copied in whole
+// *joinedLength; allocates nothing. The lines all lie within `text`: a line is copied in whole
 // chunks that may read on within the text and write on within the room, and the next line
 // overwrites what a chunk wrote too far.
 void joinLinesInto(const std::vector<Line> &lines, std::string_view terminator, char *out,

@@ -2,6 +2,7 @@
 #include "sort/order_lines.h"
 
 #include "sort/case_fold.h"
+#include "sort/checked_size.h"
 #include "sort/fresh_memory.h"
 #include "sort/radix_order.h"
 #include "sort/sort_options.h"
@@ -45,7 +46,7 @@ bool lessCaseSensitive(Line a, Line b) { return lessFromColumn(a, b, Unfolded{})
 
 bool lessIgnoringCase(Line a, Line b) { return lessFromColumn(a, b, Folded{}); }
 
-std::size_t orderingBytes(std::size_t count) { return radixOrderBytes(count); }
+std::optional<std::size_t> orderingBytes(std::size_t count) { return radixOrderBytes(count); }
 
 namespace {
 
@@ -74,7 +75,7 @@ void orderOutOfOrder(std::vector<Line> &lines, bool ascending, std::span<unsigne
 
 void orderLines(std::vector<Line> &lines, bool ascending) {
   if (orderedAlready(lines, ascending)) return;
-  const std::size_t bytes = orderingBytes(lines.size());
+  const std::size_t bytes = sizeOrOutOfMemory(orderingBytes(lines.size()));
   const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
   adviseHugePages(scratch.get(), bytes);
   orderOutOfOrder(lines, ascending, {scratch.get(), bytes});

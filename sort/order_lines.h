@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,8 @@ bool lessIgnoringCase(Line a, Line b);
 // memory is allocated before any line moves, so std::bad_alloc leaves the list as it was.
 void orderLines(std::vector<Line> &lines, bool ascending);
 
-// The same with working memory of the caller's: at least orderingBytes(lines.size()) bytes,
-// aligned for any object, whose contents are lost. Allocates nothing.
-std::size_t orderingBytes(std::size_t count);
+// The same with working memory of the caller's: at least *orderingBytes(lines.size()) bytes,
+// aligned for any object, whose contents are lost. Allocates nothing. Empty where the size does
+// not fit a std::size_t: no memory holds it.
+std::optional<std::size_t> orderingBytes(std::size_t count);
 void orderLines(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch);

@@ -1,6 +1,7 @@
 // The stable most-significant-byte-first radix sort behind orderLines.
 #include "sort/radix_order.h"
 
+#include "sort/checked_size.h"
 #include "sort/code_paths.h"
 #include "sort/gathered_key.h"
 #include "sort/lcp_merge_sort.h"
@@ -35,6 +36,7 @@ struct Group {
   Record *away() const { return fromIsHome ? to : from; }
   // Records [begin, begin + size) of the group, where they lie now.
   Group part(std::size_t begin, std::size_t size) const {
+    assert(begin <= count && size <= count - begin && "a part lies within its group");
     return {from + begin, to + begin, size, fromIsHome};
   }
   // The group once a pass has moved its records to the other array.
@@ -434,23 +436,29 @@ bool inOrderAlready(const std::vector<Line> &lines, std::size_t column, bool fol
   return foldCase ? inOrder<true>(lines, column) : inOrder<false>(lines, column);
 }
 
-std::size_t radixOrderBytes(std::size_t count) {
-  const std::size_t records = (recordsInTheLineList ? 1 : 2) * sizeof(Record) * count;
-  return records + (count >= wideLimit ? pairCount * sizeof(std::uint32_t) : 0);
+template <class Size>
+std::optional<Size> radixOrderBytes(Size count) {
+  constexpr Size recordBytes = (recordsInTheLineList ? 1 : 2) * sizeof(Record);
+  const std::optional<Size> records = sizeProduct<Size>(recordBytes, count);
+  if (!records || count < wideLimit) return records;
+  return sizeSum<Size>(*records, static_cast<Size>(pairCount * sizeof(std::uint32_t)));
 }
+template std::optional<std::uint32_t> radixOrderBytes(std::uint32_t);
+template std::optional<std::uint64_t> radixOrderBytes(std::uint64_t);
 
 bool orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending,
                   std::span<unsigned char> scratch) {
   const std::size_t count = lines.size();
   if (count < 2) return true;
   assert(count <= UINT32_MAX && "bucket bounds and record offsets are 32-bit");
-  assert(scratch.size() >= radixOrderBytes(count) && "the records and counts fit the scratch");
+  const std::optional<std::size_t> bytes = radixOrderBytes(count);
+  assert(bytes && scratch.size() >= *bytes && "the records and counts fit the scratch");
   auto *records = reinterpret_cast<Record *>(scratch.data());
   // Both kinds are plain bytes to copy; no view of the list is read again once its record is
   // made, and each is written back from the records at the end.
   Record *other = recordsInTheLineList ? reinterpret_cast<Record *>(lines.data()) : records + count;
   auto *counts = count >= wideLimit
-                     ? reinterpret_cast<std::uint32_t *>(scratch.data() + radixOrderBytes(count) -
+                     ? reinterpret_cast<std::uint32_t *>(scratch.data() + *bytes -
                                                          pairCount * sizeof(std::uint32_t))
                      : nullptr;
   LineText text{};

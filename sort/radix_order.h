@@ -5,6 +5,8 @@
 #include "sort/order_lines.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -27,12 +29,18 @@ inline constexpr int poorPassLimit = 4;
 bool inOrderAlready(const std::vector<Line> &lines, std::size_t column, bool foldCase);
 
 // The working memory orderByRadix needs for `count` lines, in bytes: 16 a line on 64-bit systems,
-// where the list's own storage is the other half of it, and 32 where a view is smaller.
-std::size_t radixOrderBytes(std::size_t count);
+// where the list's own storage is the other half of it, and 32 where a view is smaller, plus
+// 256 KiB of counts from radixlimits::wideLimit lines on. Empty where that does not fit a `Size`,
+// as on a 32-bit system from about 2^27 lines on. `Size` is std::uint32_t or std::uint64_t, so
+// that the tests take a 32-bit system's sizes on any machine.
+template <class Size>
+std::optional<Size> radixOrderBytes(Size count);
+extern template std::optional<std::uint32_t> radixOrderBytes(std::uint32_t);
+extern template std::optional<std::uint64_t> radixOrderBytes(std::uint64_t);
 
 // Reorders `lines` exactly as a stable sort under lessCaseSensitive (or lessIgnoringCase when
 // `foldCase`) from `column` would, then reverses them all unless `ascending`. `scratch` holds at
-// least radixOrderBytes(lines.size()) bytes, aligned for any object; its contents are lost.
+// least *radixOrderBytes(lines.size()) bytes, aligned for any object; its contents are lost.
 // Allocates nothing. At most UINT32_MAX lines. False, with the list as it was, when the lines
 // lie too far apart in memory for 32-bit offsets from the lowest one (never so in one text of
 // less than 4 GiB).

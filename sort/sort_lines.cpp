@@ -1,6 +1,7 @@
 // The sort command.
 #include "sort/sort_lines.h"
 
+#include "sort/checked_size.h"
 #include "sort/fresh_memory.h"
 #include "sort/sort_options.h"
 #include "sort/sort_run.h"
@@ -21,7 +22,7 @@ Position lineAfter(Position line) {
 
 std::uint32_t compareColumnFor(HWND editor, Position selectionLow) {
   if (!sortOptions.compareFromColumn) return 0;
-  return static_cast<std::uint32_t>(columnOf(editor, selectionLow));
+  return columnOf(editor, selectionLow);
 }
 
 // Everything up to the write-back, in its own scope so the text buffer and the line list are freed
@@ -46,7 +47,9 @@ Range rangeToSort(HWND editor, Position selectionLow, Position selectionHigh) {
 }
 
 std::string copyRange(HWND editor, Range range) {
-  const std::size_t size = static_cast<std::size_t>(range.end - range.start) + 1;
+  // The zero byte's place beyond the range.
+  const std::size_t size =
+      sizeOrOutOfMemory(sizeSum(static_cast<std::size_t>(range.end - range.start), std::size_t{1}));
   std::string buffer;
   buffer.reserve(size);
   adviseHugePages(buffer.data(), size);
@@ -63,8 +66,9 @@ SplitText splitRange(std::string_view buffer) {
 }
 
 SortedText blockFor(const SplitText &split) {
-  const std::size_t length = joinedLength(split.lines, split.ending.terminator);
-  const std::size_t bytes = std::max({orderingBytes(split.lines.size()), length, std::size_t{1}});
+  const std::size_t length = sizeOrOutOfMemory(joinedLength(split.lines, split.ending.terminator));
+  const std::size_t ordering = sizeOrOutOfMemory(orderingBytes(split.lines.size()));
+  const std::size_t bytes = std::max({ordering, length, std::size_t{1}});
   SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), bytes, length};
   adviseHugePages(sorted.block.get(), bytes);
   return sorted;
@@ -75,24 +79,19 @@ void joinInto(SortedText &sorted, const SplitText &split, std::string_view buffe
                 sorted.bytes, buffer);
 }
 
-void replaceRange(HWND editor, Range range, const SortedText &text) {
-  beginUndoAction(editor);
-  setTargetStart(editor, range.start);
-  setTargetEnd(editor, range.end);
-  replaceTarget(editor, text.data(), text.length);
-  endUndoAction(editor);
+bool replaceRange(HWND editor, Range range, const SortedText &text) {
+  return replaceRangeWhole(editor, range.start, range.end, text.data(), text.length);
 }
 
 void sortLines(bool ascending) {
+  // A run that stops early, whatever stops it, leaves no compare column of an earlier one behind.
+  sortOptions.compareColumn = 0;
   HWND editor = currentEditor();
   const Position selectionLow = selectionStart(editor);
   const Position selectionHigh = selectionEnd(editor);
   const Range range = rangeToSort(editor, selectionLow, selectionHigh);
   // No buffer can hold a range that starts before the document or ends before it starts; such a
-  // control is left alone. The run still leaves no compare column of an earlier one behind.
-  if (range.start < 0 || range.end < range.start) {
-    sortOptions.compareColumn = 0;
-    return;
-  }
+  // control is left alone.
+  if (range.start < 0 || range.end < range.start) return;
   replaceRange(editor, range, sortedText(editor, range, selectionLow, ascending));
 }

@@ -48,5 +48,6 @@ SortedText blockFor(const SplitText &split);
 // Every line in its new order, each followed by the terminator, written over the block.
 void joinInto(SortedText &sorted, const SplitText &split, std::string_view buffer);
 
-// One undo step that replaces the range with the joined text.
-void replaceRange(HWND editor, Range range, const SortedText &text);
+// One undo step that replaces the range with the joined text; false, with the document as it was
+// and no undo step, when the control did not take it.
+bool replaceRange(HWND editor, Range range, const SortedText &text);

@@ -10,10 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -140,6 +144,35 @@ TEST(LineEndings, JoinsWithinTheTextAsTheByteByByteReference) {
           << "room for " << extra << " more";
     }
   }
+}
+
+// The joined length of lines near 2 GiB each, on a 32-bit system's sizes (std::uint32_t) and on
+// this system's: every LF of such a text becoming CR LF, or two such lines, pass 2^32 - 1. The
+// lines view address space that is reserved and never readable, since only their lengths count.
+TEST(LineEndings, AJoinedLengthPastA32BitSizeIsNoSize) {
+  constexpr std::size_t reserved = std::size_t{1} << 31;
+  void *const space =
+      mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(space, MAP_FAILED);
+  const auto *base = static_cast<const char *>(space);
+  const struct {
+    std::size_t first, second;
+    const char *terminator;
+    bool fits32;
+  } cases[] = {
+      {reserved - 1, reserved - 2, "\n", true}, // 2^32 - 1 exactly
+      {reserved - 1, reserved - 1, "\n", false},  {reserved - 2, reserved - 2, "\r\n", false},
+      {reserved - 3, reserved - 3, "\r\n", true}, {reserved, reserved, "", false},
+  };
+  for (const auto &c : cases) {
+    const std::vector<Line> lines = {Line(base, c.first), Line(base, c.second)};
+    const std::uint64_t length = std::uint64_t{c.first} + c.second + 2 * std::strlen(c.terminator);
+    const auto narrow = c.fits32 ? std::optional(static_cast<std::uint32_t>(length)) : std::nullopt;
+    EXPECT_EQ(joinedLengthIn<std::uint32_t>(lines, c.terminator), narrow)
+        << c.first << " + " << c.second;
+    EXPECT_EQ(joinedLengthIn<std::uint64_t>(lines, c.terminator), length);
+  }
+  munmap(space, reserved);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,33 @@ TEST(OrderThresholds, ListsWhoseLinesShareBytesAtFixedPlaces) {
         expectReferenceOrderOf(lines, std::to_string(count) + " log lines, " + misfit.name +
                                           (zedCase ? ", the Z in either case" : ""));
       }
+}
+
+// The working memory of a list, on a 32-bit system's sizes (std::uint32_t) at the count where it
+// first passes 2^32 - 1 and on both sides of it, and on this system's: a size that wraps would
+// allocate a block far too small, and the records would be written past its end.
+TEST(OrderThresholds, WorkingMemoryPastA32BitSizeIsNoSize) {
+  // Bytes a line in this layout, and the counts that the wide first pass adds.
+  constexpr std::uint64_t perLine = recordsInTheLineList ? 16 : 32;
+  constexpr std::uint64_t counts = std::uint64_t{1} << 18;
+  constexpr std::uint64_t lastThatFits = (UINT32_MAX - counts) / perLine;
+  // 2^27 lines of 32 bytes wrap to nothing at all; of 16 bytes, 2^28 lines do.
+  const std::uint64_t lineCounts[] = {2,
+                                      wideLimit - 1,
+                                      wideLimit,
+                                      lastThatFits,
+                                      lastThatFits + 1,
+                                      std::uint64_t{1} << 27,
+                                      std::uint64_t{1} << 28,
+                                      UINT32_MAX};
+  for (const std::uint64_t count : lineCounts) {
+    const std::uint64_t bytes = perLine * count + (count >= wideLimit ? counts : 0);
+    const auto narrow =
+        count <= lastThatFits ? std::optional(static_cast<std::uint32_t>(bytes)) : std::nullopt;
+    EXPECT_EQ(radixOrderBytes(static_cast<std::uint32_t>(count)), narrow) << count << " lines";
+    EXPECT_EQ(radixOrderBytes(count), std::optional<std::uint64_t>(bytes)) << count;
+  }
+  EXPECT_FALSE(radixOrderBytes(UINT64_MAX / perLine + 1)) << "a 64-bit size wraps as well";
 }
 
 } // namespace

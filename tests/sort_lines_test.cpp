@@ -92,10 +92,13 @@ TEST(SortLines, SendsExactlyTheMessagesOfARun) {
         if (fromColumn) expected.push_back({editor, SCI_GETCOLUMN, selectionStartValue});
         const WPARAM rangeStart = selected ? 2 : 0;
         const WPARAM rangeEnd = selected ? 6 : 8;
-        expected.insert(expected.end(), {{editor, SCI_BEGINUNDOACTION, 0},
+        // The length before and after the replacement tells whether the control took it.
+        expected.insert(expected.end(), {{editor, SCI_GETLENGTH, 0},
+                                         {editor, SCI_BEGINUNDOACTION, 0},
                                          {editor, SCI_SETTARGETSTART, rangeStart},
                                          {editor, SCI_SETTARGETEND, rangeEnd},
                                          {editor, SCI_REPLACETARGET, rangeEnd - rangeStart},
+                                         {editor, SCI_GETLENGTH, 0},
                                          {editor, SCI_ENDUNDOACTION, 0}});
         const std::string where = "view " + std::to_string(view) + (fromColumn ? ", column" : "") +
                                   (selected ? ", selection" : ", caret");

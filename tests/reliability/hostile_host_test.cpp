@@ -2,6 +2,7 @@
 // answer nonsense or leave the text-range buffer alone, and a second setInfo in the middle of a
 // run. Whatever the host answers, the commands return normally, touch no memory but their own
 // (the sanitizer build runs these too) and do what the sort command's rules make of the answers.
+#include "editcontrol/edit_messages.h"
 #include "host/host.h"
 #include "hostapp/host_window.h"
 #include "hostapp/plugin_library.h"
@@ -63,8 +64,8 @@ TEST(HostileHost, EveryCommandBeforeSetInfoTalksToNoWindow) {
     // Every answer is 0: nothing selected, an empty document, and the run goes on regardless.
     const std::vector<UINT> run = {
         HOSTM_GETCURRENTEDITOR, SCI_GETSELECTIONSTART, SCI_GETSELECTIONEND, SCI_GETLENGTH,
-        SCI_GETTEXTRANGE,       SCI_BEGINUNDOACTION,   SCI_SETTARGETSTART,  SCI_SETTARGETEND,
-        SCI_REPLACETARGET,      SCI_ENDUNDOACTION};
+        SCI_GETTEXTRANGE,       SCI_GETLENGTH,         SCI_BEGINUNDOACTION, SCI_SETTARGETSTART,
+        SCI_SETTARGETEND,       SCI_REPLACETARGET,     SCI_GETLENGTH,       SCI_ENDUNDOACTION};
     EXPECT_EQ(messages, run) << "entry " << entry;
   }
   standinClearCalls();
@@ -98,6 +99,11 @@ struct NonsenseCase {
   bool ascending = true;
   bool fromColumn = false;
 };
+
+// Answers past 32 bits, which a 64-bit host's control gives; the stand-in's results are 64-bit.
+static_assert(sizeof(LRESULT) == 8);
+constexpr LRESULT above31 = LRESULT{1} << 31;
+constexpr LRESULT above32 = LRESULT{1} << 32;
 
 // The document is c, b, a, each ended by LF: lines start at 0, 2 and 4, the empty last line at 6.
 const std::string document = "c\nb\na\n";
@@ -155,6 +161,43 @@ const NonsenseCase nonsenseCases[] = {
      {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {-1, 4}}},
      document,
      false},
+    // A 64-bit control's answers past 32-bit positions, as for a document past 2 GiB: none is cut
+    // down to a place in the document that the user never chose, and nothing is written. Just
+    // below 2^31 they are taken as they come.
+    {"length 2^31", {{SCI_GETLENGTH, {above31}}}, document, false},
+    {"length 2^32 - 1", {{SCI_GETLENGTH, {above32 - 1}}}, document, false},
+    {"length 2^32 + 6", {{SCI_GETLENGTH, {above32 + 6}}}, document, false},
+    {"selection past 2^32",
+     {{SCI_GETSELECTIONSTART, {above32 + 1}}, {SCI_GETSELECTIONEND, {above32 + 3}}},
+     document,
+     false},
+    {"selection end at 2^31", {{SCI_GETSELECTIONEND, {above31}}}, document, false},
+    {"line past 2^32",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_LINEFROMPOSITION, {above32, above32 + 1}}},
+     document,
+     false},
+    {"line starts past 2^32",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {above32, above32 + 4}}},
+     document,
+     false},
+    {"line start at 2^31",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {0, above31}}},
+     document,
+     false},
+    {"selection just below 2^31",
+     {{SCI_GETSELECTIONSTART, {INT32_MAX - 3}},
+      {SCI_GETSELECTIONEND, {INT32_MAX - 1}},
+      {SCI_LINEFROMPOSITION, {0, 2}}},
+     sorted},
+    // c LF b LF a, the last line without its end, which the sort adds: a document of the length
+    // answered grows by one byte, past the last position or up to it.
+    {"result one past the last position",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {0, 5}}, {SCI_GETLENGTH, {INT32_MAX}}},
+     document,
+     false},
+    {"result up to the last position",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {0, 5}}, {SCI_GETLENGTH, {INT32_MAX - 1}}},
+     "a\nb\nc\n\n"},
     // Every line ends before column 2^32 - 1, so all are equal and descending reverses them.
     {"column -1",
      {{SCI_GETCOLUMN, {-1}}},
@@ -273,6 +316,52 @@ TEST(HostileHost, ARunThatReadsNothingLeavesNoStaleCompareColumn) {
   EXPECT_EQ(sortOptions.compareColumn, 0u);
   EXPECT_EQ(control.document().text(), "b\na\n");
   hostHandles = {};
+}
+
+// Scintilla replaces a target by deleting it and then inserting; when the insertion runs out of
+// memory it leaves the range deleted and answers as ever. Each control here does that, or refuses
+// the whole replacement as a read-only document does, after an edit of the user's own: the run
+// must leave the document byte for byte, no undo step of its own, and the user's edit undoable.
+TEST(HostileHost, AReplacementTheControlDidNotTakeLeavesTheDocument) {
+  const struct {
+    const char *name;
+    std::string before; // the document before the user's edit, which appends its last line
+    std::string edit;
+    MemoryEditControl::Position anchor, caret;
+    bool deletes; // the control deletes the target and loses the insertion; else it takes nothing
+  } cases[] = {
+      {"whole document", "c\nb\n", "a\n", 0, 0, true},
+      {"selected lines", "z\nc\nb\na\n", "y", 2, 6, true},
+      {"last line gains its line end", "b\n", "a", 0, 0, true},
+      {"lone LF becomes CR LF", "b\r\nc\n", "a\r\n", 0, 0, true},
+      {"CR line ends", "c\rb\r", "a\r", 0, 0, true},
+      {"one line", "", "only", 0, 0, true},
+      {"read-only control", "c\nb\n", "a\n", 0, 0, false},
+      {"read-only control, last line gains its end", "b\n", "a", 0, 0, false},
+  };
+  for (const auto &c : cases) {
+    standinReset();
+    HostWindowState state;
+    ScriptedControl control;
+    hostHandles = {createHostWindow(state), control.window(), nullptr};
+    MemoryEditControl &document = control.document();
+    document.setText(c.before);
+    document.handleMessage(SCI_APPENDTEXT, c.edit.size(), reinterpret_cast<LPARAM>(c.edit.data()));
+    document.setSelection(c.anchor, c.caret);
+    const std::string edited = c.before + c.edit;
+    control.answerWith([&](UINT message, WPARAM) -> std::optional<LRESULT> {
+      if (message != SCI_REPLACETARGET) return std::nullopt;
+      if (c.deletes) document.handleMessage(SCI_REPLACETARGET, 0, reinterpret_cast<LPARAM>(""));
+      return 0;
+    });
+    sortOptions = {false, false, 0};
+    sortLines(true);
+    EXPECT_EQ(visible(document.text()), visible(edited)) << c.name;
+    ASSERT_TRUE(document.undo()) << c.name << ": the user's edit is undoable";
+    EXPECT_EQ(visible(document.text()), visible(c.before)) << c.name;
+    EXPECT_FALSE(document.canUndo()) << c.name << ": the run left an undo step of its own";
+    hostHandles = {};
+  }
 }
 
 } // namespace
