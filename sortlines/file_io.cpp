@@ -135,8 +135,10 @@ bool readAll(int descriptor, std::string &bytes, std::size_t expected, std::size
     if (got == 0) break;
     const std::size_t needed = bytes.size() + static_cast<std::size_t>(got);
     // Growth stops at the bound, where doubling could ask for twice the memory the bound needs.
-    if (needed > bytes.capacity())
+    if (needed > bytes.capacity()) {
       bytes.reserve(std::min(std::max(needed, 2 * bytes.capacity()), stop));
+      adviseHugePages(bytes.data(), bytes.capacity());
+    }
     bytes.append(piece, static_cast<std::size_t>(got));
   }
   return true;
