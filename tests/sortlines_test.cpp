@@ -548,7 +548,7 @@ TEST(Sortlines, ChangesTheTemporaryOnlyThroughItsDescriptor) {
   const std::optional<std::string> strace = findProgram("strace");
   if (!strace) GTEST_SKIP() << "strace is not installed (scripts/packages/build.txt lists it)";
   const std::regex call(R"(^(?:\d+ +)?(\w+)\((.*)\) += (-?\d+))");
-  const std::regex createdMode(R"(O_(?:CREAT|TMPFILE)[^)]*, (0[0-7]*)\)$)");
+  const std::regex createdMode(R"(O_(?:CREAT|TMPFILE)[^)]*, (0[0-7]*)\) += )");
   for (const char *named : temporaryKinds) {
     Scratch scratch, io;
     const fs::path file = scratch.path / "doc.txt", trace = io.path / "trace";
