@@ -673,6 +673,19 @@ TEST(Sortlines, WritesThroughLinks) {
   }
 }
 
+// A new file gets the mode any new file gets, 0666 less the umask, not the temporary's 0600.
+TEST(Sortlines, GivesANewFileTheModeOfAnyNewFile) {
+  for (const mode_t mask : {022, 077, 002}) {
+    Scratch scratch;
+    const fs::path result = scratch.path / "new.txt";
+    const mode_t previous = umask(mask);
+    const Outcome run = runSortlines({"-o", result}, "b\na\n");
+    umask(previous);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(statusOf(result).st_mode & 07777, 0666 & ~mask) << "umask " << mask;
+  }
+}
+
 // fs.protected_symlinks switched on for one test and put back as it was.
 struct ProtectedSymlinks {
   static constexpr const char *setting = "/proc/sys/fs/protected_symlinks";
