@@ -123,6 +123,15 @@ bool createTemporary(Replacement &replacement) {
   return false;
 }
 
+// The path as Windows spells it, whole: ReplaceFileW takes no other, where CreateFileW takes a
+// relative path or forward slashes.
+std::wstring fullPath(const std::wstring &path) {
+  wchar_t full[32768];
+  const DWORD length = GetFullPathNameW(path.c_str(), sizeof full / sizeof *full, full, nullptr);
+  if (length == 0 || length >= sizeof full / sizeof *full) return path;
+  return std::wstring(full, length);
+}
+
 } // namespace
 
 void removePendingTemporary() {}
@@ -130,7 +139,7 @@ void removePendingTemporary() {}
 void stopForTest(const char *) {}
 
 bool startReplacement(const std::string &path, Replacement &replacement) {
-  replacement.widePath = fs::path(path).wstring();
+  replacement.widePath = fullPath(fs::path(path).wstring());
   std::error_code code;
   const fs::file_status status = fs::status(replacement.widePath, code);
   if (fs::is_directory(status)) {
