@@ -102,6 +102,10 @@ std::string describe(int error) {
     return "file too large";
   case EROFS:
     return "read-only file system";
+#if defined(ESTALE)
+  case ESTALE:
+    return "changed by another program meanwhile";
+#endif
   default:
     return std::strerror(error);
   }

@@ -318,9 +318,10 @@ bool finishReplacement(Replacement &replacement) {
   }
   if (!giveMetadata(replacement) || fsync(replacement.descriptor) != 0) return false;
   if (replacement.temporary.empty() && !nameTemporary(replacement, false)) return false;
-  const int closed = close(replacement.descriptor);
-  replacement.descriptor = -1;
-  if (closed != 0) return false;
+  // The descriptor stays open until the check below, so that the file's number cannot be given to
+  // another file meanwhile.
+  struct stat written;
+  if (fstat(replacement.descriptor, &written) != 0) return false;
   stopForTest("rename");
   {
     SignalsHeld held;
@@ -331,10 +332,20 @@ bool finishReplacement(Replacement &replacement) {
   }
   replacement.temporary.clear();
   replacement.madeTarget = false;
+  // Whoever can write the directory can swap the temporary's name for another file or a link
+  // before the rename; what was put in place must be what was written, or the run says so.
+  struct stat placed;
+  if (fstatat(replacement.directory, replacement.name.c_str(), &placed, AT_SYMLINK_NOFOLLOW) != 0 ||
+      placed.st_dev != written.st_dev || placed.st_ino != written.st_ino)
+    return failAfterClosing(replacement, ESTALE);
   // The rename is on disk too. A file system that cannot flush a directory has nothing to flush.
   fsync(replacement.directory);
+  const int closed = close(replacement.descriptor);
+  replacement.descriptor = -1;
+  const int error = errno;
   closeAll(replacement);
-  return true;
+  errno = error;
+  return closed == 0;
 }
 
 void dropReplacement(Replacement &replacement) {

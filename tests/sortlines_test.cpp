@@ -27,7 +27,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -540,6 +539,32 @@ TEST(Sortlines, RemovesTheTemporaryFileWhenASignalEndsTheRun) {
       }
 }
 
+// The system call of a line of `strace -f`: "123 openat(...) = 3" gives "openat"; a line that is
+// no whole call ("<... resumed>", "+++ exited") gives nothing.
+std::string calledIn(const std::string &line) {
+  std::size_t start = line.find_first_not_of("0123456789 ");
+  if (start == std::string::npos) return "";
+  const std::size_t open = line.find('(', start);
+  if (open == std::string::npos || line.find(" = ", open) == std::string::npos) return "";
+  const std::string name = line.substr(start, open - start);
+  const bool word = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  return word ? name : "";
+}
+
+// The mode a call that creates a file asks for: the last argument of an open with O_CREAT or
+// O_TMPFILE, "..., 0600) = 5" (strace may pad before the " = ").
+std::optional<unsigned long> createdMode(const std::string &line) {
+  if (line.find("O_CREAT") == std::string::npos && line.find("O_TMPFILE") == std::string::npos)
+    return std::nullopt;
+  const std::size_t result = line.rfind(" = ");
+  const std::size_t end = result == std::string::npos ? result : line.rfind(')', result);
+  const std::size_t start = end == std::string::npos ? end : line.rfind(", ", end);
+  if (start == std::string::npos) return std::nullopt;
+  return std::stoul(line.substr(start + 2, end - start - 2), nullptr, 8);
+}
+
 // Root replacing a file in a directory another user can write: a change of the temporary's
 // metadata made by its path could be aimed at any other file by swapping the temporary for a
 // link, and a temporary wider than 0600 can be read while it is written. The system calls show
@@ -547,8 +572,6 @@ TEST(Sortlines, RemovesTheTemporaryFileWhenASignalEndsTheRun) {
 TEST(Sortlines, ChangesTheTemporaryOnlyThroughItsDescriptor) {
   const std::optional<std::string> strace = findProgram("strace");
   if (!strace) GTEST_SKIP() << "strace is not installed (scripts/packages/build.txt lists it)";
-  const std::regex call(R"(^(?:\d+ +)?(\w+)\((.*)\) += (-?\d+))");
-  const std::regex createdMode(R"(O_(?:CREAT|TMPFILE)[^)]*, (0[0-7]*)\) += )");
   for (const char *named : temporaryKinds) {
     Scratch scratch, io;
     const fs::path file = scratch.path / "doc.txt", trace = io.path / "trace";
@@ -565,16 +588,13 @@ TEST(Sortlines, ChangesTheTemporaryOnlyThroughItsDescriptor) {
     std::istringstream lines(readFile(trace));
     std::vector<std::string> calls;
     for (std::string line; std::getline(lines, line);) {
-      std::smatch parts;
-      if (!std::regex_search(line, parts, call)) continue;
-      const std::string name = parts[1];
+      const std::string name = calledIn(line);
+      if (name.empty()) continue;
       calls.push_back(name);
       for (const char *byPath : {"chmod", "chown", "lchown", "fchmodat", "fchownat", "fchmodat2"})
         EXPECT_NE(name, byPath) << label << ": changed by path: " << line;
-      std::smatch mode;
-      if (std::regex_search(line, mode, createdMode)) {
-        EXPECT_EQ(std::stoul(mode[1], nullptr, 8) & 077, 0u)
-            << label << ": made wider than 0600: " << line;
+      if (const std::optional<unsigned long> mode = createdMode(line)) {
+        EXPECT_EQ(*mode & 077, 0u) << label << ": made wider than 0600: " << line;
       }
     }
     const auto renamed = std::find_if(calls.begin(), calls.end(), [](const std::string &name) {
@@ -585,6 +605,42 @@ TEST(Sortlines, ChangesTheTemporaryOnlyThroughItsDescriptor) {
         << label << ": the file is not flushed before the rename";
     EXPECT_NE(std::find(renamed, calls.end(), "fsync"), calls.end())
         << label << ": the directory is not flushed after the rename";
+  }
+}
+
+// Another user who can write the directory swaps the temporary, stopped just before its rename, for
+// a link to a file of root's: that file keeps its mode and content (everything was set through the
+// descriptor already), and the run does not report success for a result that is not in place.
+TEST(Sortlines, ReportsATemporarySwappedBeforeItsRename) {
+  for (const char *named : temporaryKinds) {
+    Scratch scratch, io;
+    const fs::path file = scratch.path / "doc.txt", victim = io.path / "victim.txt";
+    writeFile(file, "b\na\n");
+    ASSERT_EQ(chmod(file.c_str(), 06777), 0);
+    writeFile(victim, "x\n");
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    const ScopedVariable stop(testStopVariable, "rename"), kind(testNamedTemporaryVariable, named);
+    const pid_t child = startSortlines({"-i", file}, "/dev/null", io.path / "out", io.path / "err");
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    if (!WIFSTOPPED(status)) {
+      ADD_FAILURE() << temporaryKind(named) << ": the run did not stop where the test asked";
+      continue;
+    }
+    for (const std::string &name : scratch.entries()) {
+      if (name == "doc.txt") continue;
+      fs::remove(scratch.path / name);
+      fs::create_symlink(victim, scratch.path / name);
+    }
+    kill(child, SIGCONT);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << temporaryKind(named);
+    EXPECT_EQ(readFile(io.path / "err"),
+              "sortlines: " + file.string() +
+                  ": cannot write: changed by another program meanwhile\n")
+        << temporaryKind(named);
+    EXPECT_EQ(statusOf(victim).st_mode & 07777, 0600u) << temporaryKind(named);
+    EXPECT_EQ(readFile(victim), "x\n") << temporaryKind(named);
   }
 }
 
