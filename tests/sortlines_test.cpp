@@ -578,9 +578,11 @@ TEST(Sortlines, ChangesTheTemporaryOnlyThroughItsDescriptor) {
     writeFile(file, "b\na\n");
     fs::permissions(file, fs::perms(0640));
     const ScopedVariable kind(testNamedTemporaryVariable, named);
+    // LeakSanitizer cannot run under a tracer; every other run of the sanitizer build checks
+    // for leaks.
     const Outcome run =
-        runSortlines({"-f", "-o", trace, "-e", "trace=%file,fchmod,fchown,fsync,fdatasync",
-                      SORTLINES_PATH, "-i", file},
+        runSortlines({"-f", "-o", trace, "-e", "trace=%file,fchmod,fchown,fsync,fdatasync", "-E",
+                      "ASAN_OPTIONS=detect_leaks=0", SORTLINES_PATH, "-i", file},
                      "", {.program = strace->c_str()});
     const std::string label = temporaryKind(named);
     ASSERT_EQ(run.status, 0) << label << ": " << run.err;
