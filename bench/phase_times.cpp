@@ -192,7 +192,7 @@ int run(const Options &options) {
   InputText document;
   std::string error;
   bool read = false;
-  report("read", timed([&] { read = document.open(options.file, error); }));
+  report("read", timed([&] { read = document.open(options.file, false, error); }));
   if (!read) {
     std::fprintf(stderr, "phase_times: %s\n", error.c_str());
     return 1;

@@ -2,37 +2,28 @@
 // that matter here are settled at the top of this file.
 #include "sortlines/file_io.h"
 
+#include "editcontrol/memory_edit_control.h"
 #include "host/platform.h"
 #include "sort/fresh_memory.h"
+#include "sortlines/replacement.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <random>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// A temporary output file not yet put in place, for whatever must remove it in a hurry.
-char pendingTemporary[4096];
-
-void notePendingTemporary(const std::string &path) {
-  const std::size_t length = std::min(path.size(), sizeof pendingTemporary - 1);
-  std::memcpy(pendingTemporary, path.data(), length);
-  pendingTemporary[length] = '\0';
-}
-
-} // namespace
 
 #if defined(_WIN32)
 #include <io.h>
 namespace {
 constexpr int binaryMode = _O_BINARY;
-int syncToDisk(int descriptor) { return _commit(descriptor); }
+// Windows has no FIFO that a path names, so nothing opened for reading can keep it waiting.
+constexpr int withoutWaiting = 0;
+void waitOnReads(int) {}
 void useBinaryStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -50,17 +41,9 @@ std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
   return std::string_view(static_cast<const char *>(view), size);
 }
 void unmapFile(std::string_view bytes) { UnmapViewOfFile(bytes.data()); }
-// NUL, CON and the other device names are no files, and the library's file status does not see
-// them; a temporary file "beside" NUL cannot be flushed or renamed over it. The device answers
-// what it is once opened, with no access asked for: only its type is read.
-bool namesADevice(const std::string &path) {
-  HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool device = GetFileType(file) == FILE_TYPE_CHAR;
-  CloseHandle(file);
-  return device;
-}
+using FileStatus = struct _stat64;
+int statusOf(int descriptor, FileStatus &status) { return _fstat64(descriptor, &status); }
+bool isPipe(const FileStatus &) { return false; }
 } // namespace
 #else
 #include <csignal>
@@ -68,7 +51,15 @@ bool namesADevice(const std::string &path) {
 #include <unistd.h>
 namespace {
 constexpr int binaryMode = 0;
-int syncToDisk(int descriptor) { return fsync(descriptor); }
+// A FIFO is opened without waiting for a writer, so that -i can refuse it before anything else;
+// reads wait for its data as usual.
+constexpr int withoutWaiting = O_NONBLOCK;
+void waitOnReads(int descriptor) {
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+}
+using FileStatus = struct stat;
+int statusOf(int descriptor, FileStatus &status) { return fstat(descriptor, &status); }
+bool isPipe(const FileStatus &status) { return S_ISFIFO(status.st_mode); }
 void useBinaryStreams() {}
 
 // Reading a mapped file that another program has cut short raises SIGBUS. The run then ends with
@@ -76,7 +67,7 @@ void useBinaryStreams() {}
 void onFileCutShort(int) {
   static const char message[] = "sortlines: the input file was cut short while it was read\n";
   [[maybe_unused]] const auto written = ::write(2, message, sizeof message - 1);
-  if (pendingTemporary[0] != '\0') ::unlink(pendingTemporary);
+  removePendingTemporary();
   _exit(1);
 }
 
@@ -88,8 +79,6 @@ std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
 }
 
 void unmapFile(std::string_view bytes) { munmap(const_cast<char *>(bytes.data()), bytes.size()); }
-// Devices such as /dev/null are files that exist and are not regular: the file status says so.
-bool namesADevice(const std::string &) { return false; }
 } // namespace
 #endif
 
@@ -113,6 +102,10 @@ std::string describe(int error) {
     return "file too large";
   case EROFS:
     return "read-only file system";
+#if defined(ESTALE)
+  case ESTALE:
+    return "changed by another program meanwhile";
+#endif
   default:
     return std::strerror(error);
   }
@@ -123,22 +116,36 @@ bool failWith(std::string &error, const std::string &what, int code) {
   return false;
 }
 
-bool readStream(std::FILE *stream, std::string &bytes, std::size_t expected) {
+const char cutShortMessage[] = "the input file was cut short while it was read";
+
+// Reads `descriptor` to its end, or to one byte past `most`, which tells the caller that the input
+// is too large without reading the rest of it (standard input and devices may have no end).
+bool readAll(int descriptor, std::string &bytes, std::size_t expected, std::size_t most) {
   bytes.clear();
+  const std::size_t stop = most + 1;
   // One byte more than expected, so that a file read whole meets its end without the buffer
   // growing: growing would copy the whole text into fresh memory.
-  bytes.reserve(expected + 1);
+  bytes.reserve(std::min(expected, most) + 1);
   // The document asks for huge pages before it is first touched, as the module's buffers do.
-  adviseHugePages(bytes.data(), expected + 1);
+  adviseHugePages(bytes.data(), bytes.capacity());
   // Appended piece by piece from a buffer that stays in the cache: sizing the string first would
   // fill it with zeros, one more pass over the whole text.
   char piece[std::size_t{1} << 17];
-  for (;;) {
-    const std::size_t got = std::fread(piece, 1, sizeof piece, stream);
-    bytes.append(piece, got);
-    if (got < sizeof piece) break;
+  while (bytes.size() < stop) {
+    const auto got = ::read(descriptor, piece,
+                            static_cast<unsigned>(std::min(sizeof piece, stop - bytes.size())));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    const std::size_t needed = bytes.size() + static_cast<std::size_t>(got);
+    // Growth stops at the bound, where doubling could ask for twice the memory the bound needs.
+    if (needed > bytes.capacity()) {
+      bytes.reserve(std::min(std::max(needed, 2 * bytes.capacity()), stop));
+      adviseHugePages(bytes.data(), bytes.capacity());
+    }
+    bytes.append(piece, static_cast<std::size_t>(got));
   }
-  return !std::ferror(stream);
+  return true;
 }
 
 bool writeAll(int descriptor, std::string_view bytes) {
@@ -151,27 +158,24 @@ bool writeAll(int descriptor, std::string_view bytes) {
   return true;
 }
 
-std::string temporaryNameBeside(const fs::path &target) {
-  static std::mt19937_64 random{std::random_device{}()};
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random()));
-  std::string name = ".";
-  name += target.filename().string();
-  name += ".sortlines";
-  name += suffix;
-  return (target.parent_path() / name).string();
+constexpr std::size_t mostBytes = static_cast<std::size_t>(MemoryEditControl::maxLength);
+
+bool failTooLarge(std::string &error, const std::string &name) {
+  error =
+      name + ": too large: an edit control holds at most " + std::to_string(mostBytes) + " bytes";
+  return false;
 }
 
-// A new file beside `target`, opened for writing; -1 with errno set when none can be made.
-int createTemporaryBeside(const fs::path &target, std::string &temporary) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = temporaryNameBeside(target);
-    const int descriptor =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | binaryMode, 0666);
-    if (descriptor >= 0 || errno != EEXIST) return descriptor;
+// What cannot be an input (a directory), or cannot be replaced by -i (a FIFO, whose
+// data are gone once read): one line, before anything is read.
+bool refuseKind(const FileStatus &status, bool replacing, const std::string &path,
+                std::string &error) {
+  if ((status.st_mode & S_IFMT) == S_IFDIR) return failWith(error, path, EISDIR);
+  if (replacing && isPipe(status)) {
+    error = path + ": is a named pipe, which -i cannot replace";
+    return false;
   }
-  errno = EEXIST;
-  return -1;
+  return true;
 }
 
 } // namespace
@@ -184,33 +188,45 @@ void InputText::close() {
   std::string().swap(read_);
 }
 
-bool InputText::open(const std::string &path, std::string &error) {
+bool InputText::openStream(int descriptor, std::size_t expected, const std::string &name,
+                           std::string &error) {
+  if (!readAll(descriptor, read_, expected, mostBytes)) return failWith(error, name, errno);
+  if (read_.size() <= mostBytes) return true;
+  std::string().swap(read_);
+  return failTooLarge(error, name);
+}
+
+bool InputText::open(const std::string &path, bool replacing, std::string &error) {
   useBinaryStreams();
-  if (path == "-") {
-    if (readStream(stdin, read_, 0)) return true;
-    return failWith(error, "standard input", errno);
-  }
+  if (path == "-") return openStream(0, 0, "standard input", error);
+  // A socket cannot be opened at all, so its kind is asked by name first.
   std::error_code code;
-  if (fs::is_directory(path, code)) return failWith(error, path, EISDIR);
-  std::FILE *stream = std::fopen(path.c_str(), "rb");
-  if (!stream) return failWith(error, path, errno);
-  const std::uintmax_t size = fs::file_size(path, code);
+  if (fs::is_socket(path, code)) {
+    error = path + ": is a socket";
+    return false;
+  }
+  const int descriptor =
+      ::open(path.c_str(), O_RDONLY | binaryMode | (replacing ? withoutWaiting : 0));
+  if (descriptor < 0) return failWith(error, path, errno);
+  FileStatus status;
+  bool opened = statusOf(descriptor, status) == 0 || failWith(error, path, errno);
+  opened = opened && refuseKind(status, replacing, path, error);
+  const bool regular = opened && (status.st_mode & S_IFMT) == S_IFREG;
+  const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+  // Refused by its size, before a byte of it is mapped or read.
+  if (size > mostBytes) opened = failTooLarge(error, path);
   // An empty file has nothing to map.
-  if (!code && size != 0 && fs::is_regular_file(path, code))
-    mapped_ = mapFile(fileno(stream), static_cast<std::size_t>(size));
-  const bool read = mapped_ || readStream(stream, read_, code ? 0 : static_cast<std::size_t>(size));
-  const int readError = errno;
-  std::fclose(stream);
-  if (read) return true;
-  return failWith(error, path, readError);
+  if (opened && size != 0) mapped_ = mapFile(descriptor, static_cast<std::size_t>(size));
+  if (opened && !mapped_) {
+    waitOnReads(descriptor);
+    opened = openStream(descriptor, static_cast<std::size_t>(size), path, error);
+  }
+  ::close(descriptor);
+  return opened;
 }
 
 Output::~Output() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-  if (temporary_.empty()) return;
-  std::error_code code;
-  fs::remove(temporary_, code);
-  pendingTemporary[0] = '\0';
+  if (opened_ && !committed_) dropReplacement(replacement_);
 }
 
 bool Output::open(std::string &error) {
@@ -219,26 +235,10 @@ bool Output::open(std::string &error) {
     useBinaryStreams();
     return true;
   }
-  const std::string &path = *path_;
-  std::error_code code;
-  // Through a link to the file it names, so the link stays a link.
-  const fs::path canonical = fs::weakly_canonical(path, code);
-  const fs::path target = code ? fs::path(path) : canonical;
-  const fs::file_status status = fs::status(target, code);
-  if (fs::is_directory(status)) return failWith(error, path, EISDIR);
-  if (namesADevice(path) || (fs::exists(status) && !fs::is_regular_file(status))) {
-    descriptor_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | binaryMode);
-    if (descriptor_ < 0) return failWith(error, path + ": cannot write", errno);
-    return true;
-  }
-  descriptor_ = createTemporaryBeside(target, temporary_);
-  if (descriptor_ < 0) {
-    temporary_.clear();
-    return failWith(error, path + ": cannot write", errno);
-  }
-  notePendingTemporary(temporary_);
-  target_ = target.string();
-  return true;
+  if (startReplacement(*path_, replacement_)) return true;
+  const int code = errno;
+  dropReplacement(replacement_);
+  return failWith(error, *path_ + ": cannot write", code);
 }
 
 bool Output::write(std::string_view bytes, std::string &error) {
@@ -247,7 +247,17 @@ bool Output::write(std::string_view bytes, std::string &error) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
     return failWith(error, "standard output", errno);
   }
-  if (writeAll(descriptor_, bytes)) return true;
+  if (writeAll(replacement_.descriptor, bytes)) {
+    if (!bytes.empty() && !wroteBytes_) stopForTest("write");
+    wroteBytes_ = wroteBytes_ || !bytes.empty();
+    return true;
+  }
+  // The bytes written come from the mapped input, or from the module's memory: a fault reading
+  // them means the input lost them.
+  if (errno == EFAULT) {
+    error = cutShortMessage;
+    return false;
+  }
   return failWith(error, *path_ + ": cannot write", errno);
 }
 
@@ -257,21 +267,8 @@ bool Output::commit(std::string &error) {
     if (std::fflush(stdout) == 0) return true;
     return failWith(error, "standard output", errno);
   }
-  const std::string described = *path_ + ": cannot write";
-  const bool flushed = temporary_.empty() || syncToDisk(descriptor_) == 0;
-  const int flushError = errno;
-  const bool closed = ::close(descriptor_) == 0;
-  descriptor_ = -1;
-  if (!flushed) return failWith(error, described, flushError);
-  if (!closed) return failWith(error, described, errno);
-  if (temporary_.empty()) return true;
-  std::error_code code;
-  if (fs::exists(target_, code))
-    fs::permissions(temporary_, fs::status(target_, code).permissions(), code);
-  if (!code) fs::rename(temporary_, target_, code);
-  if (code) return failWith(error, described, code.value());
-  temporary_.clear();
-  pendingTemporary[0] = '\0';
+  if (!finishReplacement(replacement_)) return failWith(error, *path_ + ": cannot write", errno);
+  committed_ = true;
   return true;
 }
 

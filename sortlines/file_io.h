@@ -2,6 +2,8 @@
 // copied where the system allows it, and a file that is replaced either whole or not at all.
 #pragma once
 
+#include "sortlines/replacement.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,23 +20,28 @@ public:
   InputText &operator=(const InputText &) = delete;
 
   // Reads or maps all of `path`, or of standard input for "-". On failure `error` names the file
-  // and why.
-  bool open(const std::string &path, std::string &error);
+  // and why: among others an input over the edit control's largest document, refused by its size
+  // before it is mapped, or after one byte more than that was read from a stream. `replacing`
+  // (for -i) also refuses a FIFO, before it is read.
+  bool open(const std::string &path, bool replacing, std::string &error);
   std::string_view bytes() const { return mapped_ ? mapped_.value() : std::string_view(read_); }
   // Lets go of the bytes, which bytes() then no longer shows. Windows renames nothing over a file
   // that is still mapped, so `-i` must come after this.
   void close();
 
 private:
+  bool openStream(int descriptor, std::size_t expected, const std::string &name,
+                  std::string &error);
+
   std::string read_;
   std::optional<std::string_view> mapped_;
 };
 
 // Where the result goes: standard output, or the file at a path. A regular file (or a new one) is
-// written beside it under a temporary name, which commit() flushes to disk, gives the original's
-// permissions and renames over it; until then, and on any failure, the original stays as it was,
-// and an output not committed leaves no temporary file behind. Anything else at the path (a
-// device, a pipe) is written directly. Nothing is opened before the first write.
+// replaced as sortlines/replacement.h describes: until commit(), and on any failure or ending
+// signal, the original stays as it was and no temporary file is left behind. Anything else at the
+// path (a device, a pipe, /dev/stdout) is written directly. Nothing is opened before the first
+// write.
 class Output {
 public:
   explicit Output(std::optional<std::string> path) : path_(std::move(path)) {}
@@ -50,10 +57,10 @@ private:
   bool open(std::string &error);
 
   std::optional<std::string> path_;
-  std::string target_;    // the file that commit() replaces; empty when written directly
-  std::string temporary_; // beside it, until commit() renames it
-  int descriptor_ = -1;
+  Replacement replacement_;
   bool opened_ = false;
+  bool committed_ = false;
+  bool wroteBytes_ = false;
 };
 
 // Writes all of `bytes` to `output` and commits it.

@@ -69,12 +69,9 @@ std::optional<std::string> outputPath(const Options &options) {
 int sortInto(SortlinesHost &host, Output &output, const Options &options) {
   std::string error;
   InputText document;
-  if (!document.open(options.input, error)) return report(fileFailed, error);
+  if (!document.open(options.input, options.inPlace, error)) return report(fileFailed, error);
   const std::string input = options.input == "-" ? "standard input" : options.input;
   const std::uint64_t length = document.bytes().size();
-  if (length > static_cast<std::uint64_t>(MemoryEditControl::maxLength))
-    return report(fileFailed, input + ": too large: an edit control holds at most " +
-                                  std::to_string(MemoryEditControl::maxLength) + " bytes");
   if (options.selection.anchor > length || options.selection.caret > length)
     return report(usageFailed, "--select " + options.selectionText + ": outside 0.." +
                                    std::to_string(length) + ", the length of " + input);

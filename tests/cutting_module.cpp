@@ -1,11 +1,17 @@
 // A module whose "Ascending" cuts the file named by SORT_CUT_FILE short, as another program might
-// while the host reads it, and then asks the host's current view for the whole document: the
-// host must end with a clear error, not crash, and leave no temporary file behind.
+// while the host reads it: the host must end with a clear error, not crash, and leave no temporary
+// file behind. SORT_CUT_WHEN says when:
+//   unset        before the module reads the document, which it then asks for whole;
+//   "after-read" after reading it, before replacing all but its first byte: the host's output of
+//                that first byte then finds the file's bytes gone;
+//   "after-write" after a replacement at the document's end, which has the host open its output
+//                and write the document out, before reading the document again.
 #include "host/messages.h"
 #include "host/records.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -14,13 +20,46 @@ namespace {
 
 HostHandles handles{};
 
-void PLUGIN_CALL cutAndRead() {
+LRESULT toPrimary(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return SendMessageA(handles.primaryEditor, message, wParam, lParam);
+}
+
+void cutFile() {
   const char *path = std::getenv("SORT_CUT_FILE");
   if (path) ::truncate(path, 0);
-  const auto length = SendMessageA(handles.primaryEditor, SCI_GETLENGTH, 0, 0);
+}
+
+std::vector<char> readDocument() {
+  const auto length = toPrimary(SCI_GETLENGTH);
   std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
   Sci_TextRange range{0, static_cast<std::int32_t>(length), buffer.data()};
-  SendMessageA(handles.primaryEditor, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+  toPrimary(SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+  return buffer;
+}
+
+void replace(LRESULT start, LRESULT end, const char *text, std::size_t count) {
+  toPrimary(SCI_SETTARGETSTART, static_cast<WPARAM>(start));
+  toPrimary(SCI_SETTARGETEND, static_cast<WPARAM>(end));
+  toPrimary(SCI_REPLACETARGET, count, reinterpret_cast<LPARAM>(text));
+}
+
+void PLUGIN_CALL cutAndRead() {
+  const char *when = std::getenv("SORT_CUT_WHEN");
+  const LRESULT length = toPrimary(SCI_GETLENGTH);
+  if (when && std::strcmp(when, "after-read") == 0) {
+    const std::vector<char> document = readDocument();
+    cutFile();
+    replace(1, length, document.data() + 1, static_cast<std::size_t>(length - 1));
+    return;
+  }
+  if (when && std::strcmp(when, "after-write") == 0) {
+    replace(length, length, "", 0);
+    cutFile();
+    readDocument();
+    return;
+  }
+  cutFile();
+  readDocument();
 }
 
 } // namespace

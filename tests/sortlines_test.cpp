@@ -1,5 +1,6 @@
 // The built sortlines program end to end: options, selections, line endings, the menu listing,
 // every error with its exit status and message, and files replaced whole or not at all.
+#include "sortlines/replacement.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"
 
@@ -10,16 +11,23 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +77,9 @@ struct ChildLimits {
   rlim_t fileSize = RLIM_INFINITY;
   rlim_t addressSpace = RLIM_INFINITY;
   bool unprivileged = false;
+  unsigned hangGuardSeconds = 0;
+  // Another program in front of sortlines (strace), whose arguments then name sortlines.
+  const char *program = SORTLINES_PATH;
 };
 
 void limitResource(int resource, rlim_t value) {
@@ -86,29 +97,36 @@ void dropPrivileges() {
     _exit(126);
 }
 
+// Starts the program with its standard streams on the given files, within `limits`.
+pid_t startSortlines(const std::vector<std::string> &arguments, const fs::path &in,
+                     const fs::path &out, const fs::path &err, const ChildLimits &limits = {}) {
+  const pid_t child = fork();
+  if (child != 0) return child;
+  const int descriptors[] = {open(in.c_str(), O_RDONLY),
+                             open(out.c_str(), O_WRONLY | O_CREAT, 0600),
+                             open(err.c_str(), O_WRONLY | O_CREAT, 0600)};
+  for (int i = 0; i < 3; ++i) dup2(descriptors[i], i);
+  limitResource(RLIMIT_FSIZE, limits.fileSize);
+  if (limits.fileSize != RLIM_INFINITY) signal(SIGXFSZ, SIG_IGN);
+  limitResource(RLIMIT_AS, limits.addressSpace);
+  // Ends a run that would wait forever, such as one reading a FIFO that never closes.
+  if (limits.hangGuardSeconds != 0) alarm(limits.hangGuardSeconds);
+  if (limits.unprivileged) dropPrivileges();
+  std::vector<char *> argv{const_cast<char *>(limits.program)};
+  for (const std::string &argument : arguments)
+    argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 // Runs the program with `input` on standard input, within `limits`.
 Outcome runSortlines(const std::vector<std::string> &arguments, const std::string &input = "",
                      const ChildLimits &limits = {}) {
   Scratch io;
   const fs::path in = io.path / "in", out = io.path / "out", err = io.path / "err";
   writeFile(in, input);
-  const pid_t child = fork();
-  if (child == 0) {
-    const int descriptors[] = {open(in.c_str(), O_RDONLY),
-                               open(out.c_str(), O_WRONLY | O_CREAT, 0600),
-                               open(err.c_str(), O_WRONLY | O_CREAT, 0600)};
-    for (int i = 0; i < 3; ++i) dup2(descriptors[i], i);
-    limitResource(RLIMIT_FSIZE, limits.fileSize);
-    if (limits.fileSize != RLIM_INFINITY) signal(SIGXFSZ, SIG_IGN);
-    limitResource(RLIMIT_AS, limits.addressSpace);
-    if (limits.unprivileged) dropPrivileges();
-    std::vector<char *> argv{const_cast<char *>(SORTLINES_PATH)};
-    for (const std::string &argument : arguments)
-      argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(SORTLINES_PATH, argv.data());
-    _exit(127);
-  }
+  const pid_t child = startSortlines(arguments, in, out, err, limits);
   int status = 0;
   waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
@@ -232,6 +250,9 @@ TEST(Sortlines, ReportsEachErrorOnOneLineAndWritesNothing) {
       {{"-i"}, "a\n", 2, "-i needs a FILE to replace"},
       {{"-i", "-"}, "a\n", 2, "-i cannot replace standard input"},
       {{"-i", "-o", "x", "a.txt"}, "", 2, "-i and -o cannot be used together"},
+      {{"-i", "--menu", "a.txt"}, "", 2, "-i and --menu cannot be used together"},
+      {{"-s", "9:0"}, "abc\n", 2, "--select 9:0: outside 0..4, the length of standard input"},
+      {{"--tab-width", "4294967298"}, "", 2, "--tab-width 4294967298: not a whole number from 1"},
       {{"--plugin", "/nonexistent/Sort.so"},
        "a\n",
        1,
@@ -388,12 +409,480 @@ TEST(Sortlines, LeavesTheOriginalWhenTheReplacementCannotBeWritten) {
 }
 
 TEST(Sortlines, AnswersHelpAndVersion) {
-  const Outcome help = runSortlines({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("Usage: sortlines [OPTIONS] [FILE]"), std::string::npos);
+  for (const char *asked : {"--help", "-h"}) {
+    const Outcome help = runSortlines({asked});
+    EXPECT_EQ(help.status, 0) << asked;
+    EXPECT_NE(help.out.find("Usage: sortlines [OPTIONS] [FILE]"), std::string::npos) << asked;
+  }
   const Outcome version = runSortlines({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "sortlines " SORT_VERSION "\n");
+}
+
+// An environment variable for the program under test, set for one scope; null unsets it.
+struct ScopedVariable {
+  ScopedVariable(const char *name, const char *value) : name(name) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedVariable() { unsetenv(name); }
+  ScopedVariable(const ScopedVariable &) = delete;
+  ScopedVariable &operator=(const ScopedVariable &) = delete;
+  const char *name;
+};
+
+// Each case that involves the temporary file runs twice: with O_TMPFILE, as the file systems here
+// allow, and with a temporary named from the start, as on a file system without it.
+const char *const temporaryKinds[] = {nullptr, "1"};
+const char *temporaryKind(const char *named) { return named ? "named temporary" : "O_TMPFILE"; }
+
+std::optional<std::string> findProgram(const std::string &name) {
+  const char *path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string candidate = folders.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// What a shell command prints, or nothing when it fails.
+std::optional<std::string> printed(const std::string &command) {
+  std::FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char piece[4096];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, pipe)) > 0;)
+    text.append(piece, got);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return text;
+}
+
+struct stat statusOf(const fs::path &path) {
+  struct stat status = {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+std::vector<std::string> sortedEntries(const Scratch &scratch) {
+  std::vector<std::string> names = scratch.entries();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A file cut short after the module read it: the program's own output of the text around the
+// sorted range then finds the file's bytes gone, in write() (EFAULT) or, reading them itself, by
+// SIGBUS, with its output already open. Either way the run ends with the cut-short error, and the
+// temporary file is removed, by the SIGBUS handler in the second case.
+TEST(Sortlines, EndsWithAnErrorWhenTheInputIsCutShortAfterItWasRead) {
+  for (const char *when : {"after-read", "after-write"})
+    for (const char *named : temporaryKinds)
+      for (const bool inPlace : {false, true}) {
+        Scratch scratch;
+        const fs::path file = scratch.path / "doc.txt", result = scratch.path / "sorted.txt";
+        writeFile(file, unsortedLines(std::size_t{1} << 20));
+        const ScopedVariable cut("SORT_CUT_FILE", file.c_str()), at("SORT_CUT_WHEN", when),
+            kind(testNamedTemporaryVariable, named);
+        const std::vector<std::string> output =
+            inPlace ? std::vector<std::string>{"-i"} : std::vector<std::string>{"-o", result};
+        std::vector<std::string> arguments{"--plugin", CUTTING_MODULE_PATH};
+        arguments.insert(arguments.end(), output.begin(), output.end());
+        arguments.push_back(file);
+        const std::string label =
+            std::string(when) + ", " + temporaryKind(named) + ", " + output[0];
+        const Outcome run = runSortlines(arguments);
+        EXPECT_EQ(run.status, 1) << label;
+        EXPECT_EQ(run.err, "sortlines: the input file was cut short while it was read\n") << label;
+        EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << label;
+      }
+}
+
+// An ending signal while the result is written, or just before it is put in place: the original
+// stays, no temporary file stays, and the run ends by that signal (status 128+N in a shell). The
+// program stops itself at each point, so the signal lands there without any timing.
+TEST(Sortlines, RemovesTheTemporaryFileWhenASignalEndsTheRun) {
+  const std::string original = unsortedLines(std::size_t{4} << 20);
+  // The sorted first half is written, the second half not yet, when the run stops at "write".
+  const std::string selection = "0:" + std::to_string(original.size() / 2);
+  for (const char *named : temporaryKinds)
+    for (const std::string point : {"write", "rename"})
+      for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        Scratch scratch, io;
+        const fs::path file = scratch.path / "doc.txt";
+        writeFile(file, original);
+        const ScopedVariable stop(testStopVariable, point.c_str()),
+            kind(testNamedTemporaryVariable, named);
+        const std::string label =
+            std::string(temporaryKind(named)) + ", at " + point + ", " + strsignal(number);
+        const pid_t child = startSortlines({"-s", selection, "-i", file}, "/dev/null",
+                                           io.path / "out", io.path / "err");
+        int status = 0;
+        waitpid(child, &status, WUNTRACED);
+        if (!WIFSTOPPED(status)) {
+          ADD_FAILURE() << label << ": the run did not stop where the test asked";
+          continue;
+        }
+        // A temporary with a name is there for the signal to remove; O_TMPFILE's has none until
+        // it is complete.
+        const std::size_t named_ = named || point == "rename" ? 1 : 0;
+        EXPECT_EQ(scratch.entries().size(), 1 + named_) << label;
+        kill(child, number);
+        kill(child, SIGCONT);
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << label;
+        EXPECT_TRUE(readFile(file) == original) << label << ": the original changed";
+        EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << label;
+      }
+}
+
+// The system call of a line of `strace -f`: "123 openat(...) = 3" gives "openat"; a line that is
+// no whole call ("<... resumed>", "+++ exited") gives nothing.
+std::string calledIn(const std::string &line) {
+  std::size_t start = line.find_first_not_of("0123456789 ");
+  if (start == std::string::npos) return "";
+  const std::size_t open = line.find('(', start);
+  if (open == std::string::npos || line.find(" = ", open) == std::string::npos) return "";
+  const std::string name = line.substr(start, open - start);
+  const bool word = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+    return c == '_' || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  });
+  return word ? name : "";
+}
+
+// The mode a call that creates a file asks for: the last argument of an open with O_CREAT or
+// O_TMPFILE, "..., 0600) = 5" (strace may pad before the " = ").
+std::optional<unsigned long> createdMode(const std::string &line) {
+  if (line.find("O_CREAT") == std::string::npos && line.find("O_TMPFILE") == std::string::npos)
+    return std::nullopt;
+  const std::size_t result = line.rfind(" = ");
+  const std::size_t end = result == std::string::npos ? result : line.rfind(')', result);
+  const std::size_t start = end == std::string::npos ? end : line.rfind(", ", end);
+  if (start == std::string::npos) return std::nullopt;
+  return std::stoul(line.substr(start + 2, end - start - 2), nullptr, 8);
+}
+
+// Root replacing a file in a directory another user can write: a change of the temporary's
+// metadata made by its path could be aimed at any other file by swapping the temporary for a
+// link, and a temporary wider than 0600 can be read while it is written. The system calls show
+// both, and that the file is flushed before the rename and the directory after it.
+TEST(Sortlines, ChangesTheTemporaryOnlyThroughItsDescriptor) {
+  const std::optional<std::string> strace = findProgram("strace");
+  if (!strace) GTEST_SKIP() << "strace is not installed (scripts/packages/build.txt lists it)";
+  for (const char *named : temporaryKinds) {
+    Scratch scratch, io;
+    const fs::path file = scratch.path / "doc.txt", trace = io.path / "trace";
+    writeFile(file, "b\na\n");
+    fs::permissions(file, fs::perms(0640));
+    const ScopedVariable kind(testNamedTemporaryVariable, named);
+    // LeakSanitizer cannot run under a tracer; every other run of the sanitizer build checks
+    // for leaks.
+    const Outcome run =
+        runSortlines({"-f", "-o", trace, "-e", "trace=%file,fchmod,fchown,fsync,fdatasync", "-E",
+                      "ASAN_OPTIONS=detect_leaks=0", SORTLINES_PATH, "-i", file},
+                     "", {.program = strace->c_str()});
+    const std::string label = temporaryKind(named);
+    ASSERT_EQ(run.status, 0) << label << ": " << run.err;
+    EXPECT_EQ(readFile(file), "a\nb\n") << label;
+    std::istringstream lines(readFile(trace));
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(lines, line);) {
+      const std::string name = calledIn(line);
+      if (name.empty()) continue;
+      calls.push_back(name);
+      for (const char *byPath : {"chmod", "chown", "lchown", "fchmodat", "fchownat", "fchmodat2"})
+        EXPECT_NE(name, byPath) << label << ": changed by path: " << line;
+      if (const std::optional<unsigned long> mode = createdMode(line)) {
+        EXPECT_EQ(*mode & 077, 0u) << label << ": made wider than 0600: " << line;
+      }
+    }
+    const auto renamed = std::find_if(calls.begin(), calls.end(), [](const std::string &name) {
+      return name.rfind("rename", 0) == 0;
+    });
+    ASSERT_NE(renamed, calls.end()) << label << ": no rename in the trace";
+    EXPECT_NE(std::find(calls.begin(), renamed, "fsync"), renamed)
+        << label << ": the file is not flushed before the rename";
+    EXPECT_NE(std::find(renamed, calls.end(), "fsync"), calls.end())
+        << label << ": the directory is not flushed after the rename";
+  }
+}
+
+// Another user who can write the directory swaps the temporary, stopped just before its rename, for
+// a link to a file of root's: that file keeps its mode and content (everything was set through the
+// descriptor already), and the run does not report success for a result that is not in place.
+TEST(Sortlines, ReportsATemporarySwappedBeforeItsRename) {
+  for (const char *named : temporaryKinds) {
+    Scratch scratch, io;
+    const fs::path file = scratch.path / "doc.txt", victim = io.path / "victim.txt";
+    writeFile(file, "b\na\n");
+    ASSERT_EQ(chmod(file.c_str(), 06777), 0);
+    writeFile(victim, "x\n");
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    const ScopedVariable stop(testStopVariable, "rename"), kind(testNamedTemporaryVariable, named);
+    const pid_t child = startSortlines({"-i", file}, "/dev/null", io.path / "out", io.path / "err");
+    int status = 0;
+    waitpid(child, &status, WUNTRACED);
+    if (!WIFSTOPPED(status)) {
+      ADD_FAILURE() << temporaryKind(named) << ": the run did not stop where the test asked";
+      continue;
+    }
+    for (const std::string &name : scratch.entries()) {
+      if (name == "doc.txt") continue;
+      fs::remove(scratch.path / name);
+      fs::create_symlink(victim, scratch.path / name);
+    }
+    kill(child, SIGCONT);
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << temporaryKind(named);
+    EXPECT_EQ(readFile(io.path / "err"),
+              "sortlines: " + file.string() +
+                  ": cannot write: changed by another program meanwhile\n")
+        << temporaryKind(named);
+    EXPECT_EQ(statusOf(victim).st_mode & 07777, 0600u) << temporaryKind(named);
+    EXPECT_EQ(readFile(victim), "x\n") << temporaryKind(named);
+  }
+}
+
+uid_t nobodyUser() { return getpwnam("nobody")->pw_uid; }
+gid_t nobodyGroup() { return getpwnam("nobody")->pw_gid; }
+
+// Root replacing another user's file keeps its owner, group, mode (set-id bits too), access list
+// and attributes. A user who cannot give the result the original's owner or group does not give
+// it the set-id bits either, as `cp -p` and `install` do not.
+TEST(Sortlines, KeepsTheOwnerGroupModeAccessListAndAttributes) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+  const struct {
+    mode_t mode;
+    bool asNobody; // the file is root's, replaced by nobody
+    mode_t expected;
+  } cases[] = {
+      {0600, false, 0600}, {0755, false, 0755}, {02755, false, 02755}, {06755, false, 06755},
+      {0644, true, 0644},  {02755, true, 0755}, {04755, true, 0755},   {06755, true, 0755},
+  };
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt";
+    writeFile(file, "b\na\n");
+    const uid_t owner = c.asNobody ? 0 : nobodyUser();
+    const gid_t group = c.asNobody ? 0 : nobodyGroup();
+    ASSERT_EQ(chown(file.c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+    if (c.asNobody) {
+      ASSERT_EQ(chown(scratch.path.c_str(), nobodyUser(), nobodyGroup()), 0);
+    }
+    const std::string label = std::to_string(c.mode) + (c.asNobody ? " as nobody" : " as root");
+    const Outcome run = runSortlines({"-i", file}, "", {.unprivileged = c.asNobody});
+    ASSERT_EQ(run.status, 0) << label << ": " << run.err;
+    EXPECT_EQ(readFile(file), "a\nb\n") << label;
+    const struct stat status = statusOf(file);
+    EXPECT_EQ(status.st_uid, c.asNobody ? nobodyUser() : owner) << label;
+    EXPECT_EQ(status.st_gid, c.asNobody ? nobodyGroup() : group) << label;
+    EXPECT_EQ(status.st_mode & 07777, c.expected) << label;
+  }
+
+  Scratch scratch;
+  const fs::path file = scratch.path / "doc.txt";
+  writeFile(file, "b\na\n");
+  ASSERT_EQ(chown(file.c_str(), nobodyUser(), nobodyGroup()), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  if (setxattr(file.c_str(), "user.origin", "kept", 4, 0) != 0)
+    GTEST_SKIP() << "the file system of " << scratch.path << " takes no user attributes";
+  const std::optional<std::string> setfacl = findProgram("setfacl");
+  if (!setfacl) GTEST_SKIP() << "setfacl is not installed (scripts/packages/build.txt lists it)";
+  // The mask grants the group more than the mode's group bits showed: a lost list shows.
+  ASSERT_TRUE(printed(*setfacl + " -m u:1000:r,m::rw " + file.string()));
+  const std::optional<std::string> before = printed("getfacl -c -n " + file.string());
+  ASSERT_TRUE(before && before->find("user:1000:r--") != std::string::npos) << before.value_or("");
+  const Outcome run = runSortlines({"-i", file});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(printed("getfacl -c -n " + file.string()), before);
+  char value[16] = {};
+  EXPECT_EQ(getxattr(file.c_str(), "user.origin", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+}
+
+// -i and -o on a link replace the file it names and keep the link; a dangling link given to -o
+// gets the file it names, as GNU sort does.
+TEST(Sortlines, WritesThroughLinks) {
+  const struct {
+    const char *name;
+    bool targetExists;
+    bool inPlace;
+  } cases[] = {{"-i", true, true}, {"-o", true, false}, {"-o, dangling", false, false}};
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path input = scratch.path / "in.txt", target = scratch.path / "target.txt",
+                   link = scratch.path / "link.txt";
+    writeFile(c.inPlace ? target : input, "b\na\n");
+    if (c.targetExists && !c.inPlace) writeFile(target, "old\n");
+    fs::create_symlink("target.txt", link);
+    const Outcome run = runSortlines(c.inPlace ? std::vector<std::string>{"-i", link}
+                                               : std::vector<std::string>{"-o", link, input});
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.name;
+    EXPECT_EQ(readFile(target), "a\nb\n") << c.name;
+    const std::vector<std::string> expected =
+        c.inPlace ? std::vector<std::string>{"link.txt", "target.txt"}
+                  : std::vector<std::string>{"in.txt", "link.txt", "target.txt"};
+    EXPECT_EQ(sortedEntries(scratch), expected) << c.name;
+  }
+}
+
+// A new file gets the mode any new file gets, 0666 less the umask, not the temporary's 0600.
+TEST(Sortlines, GivesANewFileTheModeOfAnyNewFile) {
+  for (const mode_t mask : {022, 077, 002}) {
+    Scratch scratch;
+    const fs::path result = scratch.path / "new.txt";
+    const mode_t previous = umask(mask);
+    const Outcome run = runSortlines({"-o", result}, "b\na\n");
+    umask(previous);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(statusOf(result).st_mode & 07777, 0666 & ~mask) << "umask " << mask;
+  }
+}
+
+// fs.protected_symlinks switched on for one test and put back as it was.
+struct ProtectedSymlinks {
+  static constexpr const char *setting = "/proc/sys/fs/protected_symlinks";
+  ProtectedSymlinks() : previous(readFile(setting)) {
+    std::ofstream(setting) << "1\n";
+    on = readFile(setting) == "1\n";
+  }
+  ~ProtectedSymlinks() {
+    if (!previous.empty()) std::ofstream(setting) << previous;
+  }
+  std::string previous;
+  bool on = false;
+};
+
+// With fs.protected_symlinks on, root does not follow another user's link in a sticky directory
+// that neither owns, as an attacker would have it follow one to a file of root's choosing: -o
+// through it is refused, and the file it names stays as it was.
+TEST(Sortlines, FollowsALinkOnlyWhereTheKernelWould) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own a link as another user";
+  const ProtectedSymlinks protection;
+  if (!protection.on) GTEST_SKIP() << "fs.protected_symlinks cannot be switched on here";
+  Scratch scratch;
+  const fs::path shared = scratch.path / "shared", victim = scratch.path / "victim.txt",
+                 input = scratch.path / "in.txt", link = shared / "link.txt";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  writeFile(victim, "x\n");
+  writeFile(input, "b\na\n");
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(lchown(link.c_str(), nobodyUser(), nobodyGroup()), 0);
+  const Outcome run = runSortlines({"-o", link, input});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "sortlines: " + link.string() + ": cannot write: permission denied\n");
+  EXPECT_EQ(readFile(victim), "x\n");
+  EXPECT_EQ(sortedEntries(scratch), (std::vector<std::string>{"in.txt", "shared", "victim.txt"}));
+}
+
+// What -i cannot replace is refused by its kind, before it is read: a FIFO's data would be gone,
+// and the run would wait for its writer. The guard ends a run that waits anyway.
+TEST(Sortlines, RefusesAFifoOrSocketBeforeReadingIt) {
+  Scratch scratch;
+  const fs::path fifo = scratch.path / "fifo", socketPath = scratch.path / "socket";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  const ErrorCase cases[] = {
+      {{"-i", fifo}, "", 1, fifo.string() + ": is a named pipe, which -i cannot replace"},
+      {{"-i", socketPath}, "", 1, socketPath.string() + ": is a socket"},
+      {{socketPath}, "", 1, socketPath.string() + ": is a socket"},
+  };
+  for (const ErrorCase &c : cases) {
+    const Outcome run = runSortlines(c.arguments, c.input, {.hangGuardSeconds = 60});
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_EQ(run.err, "sortlines: " + c.message + "\n");
+  }
+  close(listener);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// What is not a regular file is written as it is: a FIFO stays a FIFO and its reader gets the
+// result; /dev/stdout, when the shell sent standard output to a file, writes that very file rather
+// than renaming a new one over it, which would leave the shell writing to a file with no name.
+TEST(Sortlines, WritesDirectlyToWhatIsNotARegularFile) {
+  Scratch scratch, io;
+  const fs::path fifo = scratch.path / "fifo", out = io.path / "out";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Open before the program, without waiting for a writer; the short result fits in the pipe.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const Outcome toFifo = runSortlines({"-o", fifo}, "b\na\n", {.hangGuardSeconds = 60});
+  EXPECT_EQ(toFifo.status, 0) << toFifo.err;
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 4);
+  EXPECT_STREQ(got, "a\nb\n");
+  close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  writeFile(out, "");
+  const ino_t shellFile = statusOf(out).st_ino;
+  writeFile(io.path / "in", "b\na\n");
+  const pid_t child = startSortlines({"-o", "/dev/stdout"}, io.path / "in", out, io.path / "err");
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(io.path / "err");
+  EXPECT_EQ(statusOf(out).st_ino, shellFile) << "the shell's file was renamed over";
+  EXPECT_EQ(readFile(out), "a\nb\n");
+  EXPECT_EQ(sortedEntries(io), (std::vector<std::string>{"err", "in", "out"}));
+}
+
+// A file whose name is as long as the file system allows (255 bytes here): the temporary beside it
+// gets a shorter copy of the name, never a shorter random part.
+TEST(Sortlines, ReplacesAFileWithTheLongestNameAllowed) {
+  for (const char *named : temporaryKinds) {
+    for (const std::size_t length : {std::size_t{250}, std::size_t{255}}) {
+      Scratch scratch;
+      const std::string name(length, 'n');
+      const fs::path file = scratch.path / name;
+      writeFile(file, "b\na\n");
+      const ScopedVariable kind(testNamedTemporaryVariable, named);
+      const Outcome run = runSortlines({"-i", file});
+      EXPECT_EQ(run.status, 0) << temporaryKind(named) << ", " << length << ": " << run.err;
+      EXPECT_EQ(readFile(file), "a\nb\n") << temporaryKind(named) << ", " << length;
+      EXPECT_EQ(scratch.entries(), std::vector<std::string>{name});
+    }
+  }
+}
+
+// Nothing over 2147483647 bytes can be sorted. A regular file is refused by its size, before a
+// byte is mapped or read, so a 3 GB file costs no memory (the address-space limit shows it); a
+// device with no end is read to one byte past the bound and no further.
+TEST(Sortlines, RefusesAnInputLargerThanTheEditControlHolds) {
+  Scratch scratch;
+  const fs::path sparse = scratch.path / "sparse";
+  writeFile(sparse, "");
+  fs::resize_file(sparse, std::uintmax_t{3} << 30);
+  const std::string bound = "too large: an edit control holds at most 2147483647 bytes";
+  const rlim_t noLimit = RLIM_INFINITY;
+  const struct {
+    std::vector<std::string> arguments;
+    rlim_t addressSpace;
+    std::string message;
+  } cases[] = {
+      {{sparse}, rlim_t{1} << 30, sparse.string() + ": " + bound},
+      {{"-i", sparse}, rlim_t{1} << 30, sparse.string() + ": " + bound},
+      // Room for the bound and one copy while the buffer grows to it, not for doubling past it.
+      {{"/dev/zero"}, rlim_t{9} << 29, "/dev/zero: " + bound},
+  };
+  for (const auto &c : cases) {
+    const Outcome run = runSortlines(
+        c.arguments, "", {.addressSpace = underAddressSanitizer ? noLimit : c.addressSpace});
+    EXPECT_EQ(run.status, 1) << c.message;
+    EXPECT_EQ(run.err, "sortlines: " + c.message + "\n");
+    EXPECT_EQ(run.out, "") << c.message;
+  }
+  EXPECT_EQ(fs::file_size(sparse), std::uintmax_t{3} << 30);
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"sparse"});
 }
 
 } // namespace

@@ -87,11 +87,18 @@ check_sortlines() {
       return
     fi
   done
-  cp "$sample/crlf.txt" "$sample/in-place.txt"
-  "$loader" "$program" -i "$sample/in-place.txt" 2>/dev/null
-  if ! cmp -s "$sample/in-place.txt" <(build/linux/sortlines "$sample/crlf.txt"); then
+  mkdir -p "$sample/in-place"
+  cp "$sample/crlf.txt" "$sample/in-place/doc.txt"
+  "$loader" "$program" -i "$sample/in-place/doc.txt" 2>/dev/null
+  if ! cmp -s "$sample/in-place/doc.txt" <(build/linux/sortlines "$sample/crlf.txt"); then
     check_failed "$width sortlines.exe" \
       "$width sortlines.exe -i did not replace the file with the sorted text"
+    return
+  fi
+  # ReplaceFileW took the temporary's place: nothing else is left beside the file.
+  if [ "$(ls -A "$sample/in-place")" != doc.txt ]; then
+    check_failed "$width sortlines.exe" "$width sortlines.exe -i left $(ls -A "$sample/in-place" |
+      paste -sd ' ') where only doc.txt should be"
     return
   fi
   check_passed "$width sortlines.exe" "$width sortlines.exe writes what sortlines writes on Linux"
@@ -132,10 +139,31 @@ check_sortlines_to_nul() {
   check_passed "$width sortlines.exe -o NUL" "$width sortlines.exe -o NUL writes to the device"
 }
 
+# -o onto a file that does not exist moves the temporary into its place (MoveFileExW), where -i
+# above replaced one that does (ReplaceFileW). The code is the same for both widths, so the
+# 64-bit build alone runs it. Wine keeps no Windows access list of a file (it maps one to the Unix
+# mode, roughly), so what ReplaceFileW keeps of the original's list cannot be seen here.
+check_sortlines_new_file() {
+  local width=$1 loader=$2 program=$3 said code
+  mkdir "$sample/new"
+  cp "$sample/crlf.txt" "$sample/new/in.txt"
+  said=$("$loader" "$program" -o "$sample/new/sorted.txt" "$sample/new/in.txt" 2>&1)
+  code=$?
+  if [ "$code" -ne 0 ] || ! cmp -s "$sample/new/sorted.txt" <(build/linux/sortlines \
+    "$sample/crlf.txt") || [ "$(ls -A "$sample/new" | paste -sd ' ')" != "in.txt sorted.txt" ]; then
+    check_failed "$width sortlines.exe -o a new file" \
+      "$width sortlines.exe -o a new file: exit code $code, said '$said', left $(ls -A \
+        "$sample/new" | paste -sd ' '); expected exit code 0, in.txt and the sorted sorted.txt"
+    return
+  fi
+  check_passed "$width sortlines.exe -o a new file" "$width sortlines.exe -o makes a new file"
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
 check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_to_nul 64-bit "$wine64" build/windows-x64/sortlines.exe
+check_sortlines_new_file 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe
   check_sortlines 32-bit "$wine32" build/windows-x86/sortlines.exe
