@@ -163,6 +163,35 @@ TEST(PluginLibrary, HostNamesEachPieceOfItselfItCouldNotMake) {
   standinRefuseCreationAfter(-1);
 }
 
+// A module the host cannot use is refused at load, for its own reason, before any command can run:
+// a host that called a missing export would crash, and one with no commands would show an empty
+// menu.
+TEST(PluginLibrary, HostRefusesAModuleItCannotUse) {
+  struct Refusal {
+    const char *module;
+    const char *error;
+  };
+  const Refusal refusals[] = {
+      {MUTE_LACKS_SET_INFO_MODULE_PATH, "does not export setInfo, which a host needs"},
+      {MUTE_LACKS_GET_NAME_MODULE_PATH, "does not export getName, which a host needs"},
+      {MUTE_LACKS_GET_FUNCS_ARRAY_MODULE_PATH, "does not export getFuncsArray, which a host needs"},
+      {MUTE_LACKS_BE_NOTIFIED_MODULE_PATH, "does not export beNotified, which a host needs"},
+      {MUTE_NAME_MODULE_PATH, "gives no name"},
+      {MUTE_TABLE_MODULE_PATH, "gives no commands"},
+      {MUTE_EMPTY_TABLE_MODULE_PATH, "gives no commands"},
+      {MUTE_NEGATIVE_TABLE_MODULE_PATH, "gives no commands"},
+  };
+  for (const Refusal &r : refusals) {
+    standinReset();
+    HeadlessHost host;
+    std::string error;
+    EXPECT_FALSE(host.loadModule(r.module, error)) << r.module;
+    EXPECT_EQ(error, r.error) << r.module;
+    EXPECT_EQ(host.failure(), "") << "the host itself is whole";
+    EXPECT_EQ(host.menuItems().size(), 0u) << r.module;
+  }
+}
+
 TEST(PluginLibrary, RefusesALibraryWithoutTheExports) {
   std::string error;
   EXPECT_FALSE(loadPluginLibrary("/nonexistent/Sort.so", error));
