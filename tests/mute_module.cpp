@@ -1,7 +1,8 @@
 // Modules that a host can load but must refuse, rather than show an empty menu or call what is not
-// there: one without a name (MUTE_NAME), one without a command table (MUTE_TABLE), one whose table
-// counts no entry (EMPTY_TABLE) or fewer (NEGATIVE_TABLE), and one that lacks one export and is
-// whole otherwise (LACKS_SET_INFO, LACKS_GET_NAME, LACKS_GET_FUNCS_ARRAY, LACKS_BE_NOTIFIED).
+// there: one without a name (MUTE_NAME) or with an empty one (EMPTY_NAME), one without a command
+// table (MUTE_TABLE), one whose table counts no entry (EMPTY_TABLE) or fewer (NEGATIVE_TABLE), and
+// one that lacks one export and is whole otherwise (LACKS_SET_INFO, LACKS_GET_NAME,
+// LACKS_GET_FUNCS_ARRAY, LACKS_BE_NOTIFIED).
 #include "host/records.h"
 
 #include <cstdint>
@@ -14,8 +15,10 @@ void PLUGIN_CALL setInfo(HostHandles) {}
 
 #ifndef LACKS_GET_NAME
 const char *PLUGIN_CALL getName() {
-#ifdef MUTE_NAME
+#if defined(MUTE_NAME)
   return nullptr;
+#elif defined(EMPTY_NAME)
+  return "";
 #else
   return "Mute";
 #endif
