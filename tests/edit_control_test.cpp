@@ -323,6 +323,40 @@ TEST(MemoryEditControl, ReadsALentDocumentNoFurtherThanItsEnd) {
     }
 }
 
+// The answers at the edges of the messages a host sends: a byte above 0x7F comes back negative, as
+// a char; a buffer too short for the text gets what fits and its zero; a tab width of 0 is
+// refused; an emptied undo buffer has nothing to undo; a code page other than UTF-8 counts bytes.
+TEST(MemoryEditControl, AnswersAtTheEdgesOfItsMessages) {
+  MemoryEditControl control;
+  control.setText("\xC3\xA9\tx\ny");
+  EXPECT_EQ(send(control, SCI_GETCHARAT, 0), -0x3D);
+  EXPECT_EQ(send(control, SCI_GETCHARAT, 5), 'y');
+  EXPECT_EQ(send(control, SCI_GETCHARAT, 6), 0) << "past the end";
+
+  std::string buffer(6, '#');
+  EXPECT_EQ(send(control, SCI_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer.data())), 2);
+  EXPECT_EQ(buffer, "\xC3\xA9\0###"s);
+  EXPECT_EQ(send(control, SCI_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer.data())), 0);
+  EXPECT_EQ(buffer, "\0\xA9\0###"s);
+
+  send(control, SCI_SETTABWIDTH, 4);
+  send(control, SCI_SETTABWIDTH, 0);
+  EXPECT_EQ(send(control, SCI_GETTABWIDTH), 4);
+  EXPECT_EQ(send(control, SCI_GETCOLUMN, 3), 4);
+
+  send(control, SCI_SETCODEPAGE, 1252);
+  EXPECT_EQ(send(control, SCI_GETCOLUMN, 2), 2) << "two bytes, two columns";
+  send(control, SCI_SETCODEPAGE, SC_CP_UTF8);
+  EXPECT_EQ(send(control, SCI_GETCOLUMN, 2), 1) << "one character";
+
+  send(control, SCI_APPENDTEXT, 1, reinterpret_cast<LPARAM>("!"));
+  EXPECT_EQ(send(control, SCI_CANUNDO), 1);
+  send(control, SCI_EMPTYUNDOBUFFER);
+  EXPECT_EQ(send(control, SCI_CANUNDO), 0);
+  send(control, SCI_UNDO);
+  EXPECT_EQ(control.text(), "\xC3\xA9\tx\ny!");
+}
+
 TEST(MemoryEditControl, SelectsAnchorAndCaretInEitherOrder) {
   MemoryEditControl control;
   control.setText("abcdef");
