@@ -31,9 +31,10 @@ void standinClearCalls();
 void standinSetRecording(bool on);
 
 // Makes the stand-in refuse one creation, as a system short of resources does: after `allowed`
-// more have succeeded, the next window, menu, menu item or menu bar set on a window is not made.
-// -1 (the start, and after standinReset) refuses none.
-void standinRefuseCreationAfter(int allowed);
+// more have succeeded, the next window, menu, menu item or menu bar set on a window is not made;
+// with `everyOneAfter`, none after it is made either, as on a system without a display. -1 (the
+// start, and after standinReset) refuses none.
+void standinRefuseCreationAfter(int allowed, bool everyOneAfter = false);
 
 // Forgets every window, window class, menu and recorded call, so that each test starts afresh.
 void standinReset();

@@ -40,6 +40,7 @@ struct State {
   std::uintptr_t nextHandle = 0x1000;
   bool recording = true;
   int creationsUntilRefusal = -1;
+  bool refuseEveryOneAfter = false;
 };
 
 State &state() {
@@ -92,10 +93,12 @@ void record(StandinCall call) {
   if (state().recording) state().calls.push_back(call);
 }
 
-// False for the one creation that standinRefuseCreationAfter picked.
+// False for the creation that standinRefuseCreationAfter picked, and for every one after it when
+// it was asked to refuse them all.
 bool mayCreate() {
   int &left = state().creationsUntilRefusal;
   if (left < 0) return true;
+  if (left == 0 && state().refuseEveryOneAfter) return false;
   return left-- != 0;
 }
 
@@ -107,7 +110,10 @@ void standinClearCalls() { state().calls.clear(); }
 
 void standinSetRecording(bool on) { state().recording = on; }
 
-void standinRefuseCreationAfter(int allowed) { state().creationsUntilRefusal = allowed; }
+void standinRefuseCreationAfter(int allowed, bool everyOneAfter) {
+  state().creationsUntilRefusal = allowed;
+  state().refuseEveryOneAfter = everyOneAfter;
+}
 
 void standinReset() {
   const bool recording = state().recording;

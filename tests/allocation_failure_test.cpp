@@ -188,8 +188,65 @@ TEST(AllocationFailure, NeverEscapesASortCommand) {
     host.primary().setSelection(c.anchor, c.caret);
     const bool threw =
         sortFailingAt(allowed, [&] { host.pick(c.ascending ? "Ascending" : "Descending"); });
+    EXPECT_FALSE(threw) << c.name << ": a failure left the module at allocation " << allowed;
     return Outcome{std::string(host.primary().text()), threw, host.primary().replacementCount()};
   });
+}
+
+// Every export and every menu command, both sorts among them, under each failing allocation in
+// turn: whatever fails ends inside the module, and the host's call returns normally. The stand-in
+// records the calls here, so that the module's own calls to the host can fail too: the options and
+// the separator fix-up allocate nothing themselves. The host calls the command from its table, as
+// its window does for a pick, since a pick's own message would fail in the host first.
+TEST(AllocationFailure, NoExportOrCommandLetsAFailureOut) {
+  struct Call {
+    const char *name;
+    std::function<void(HeadlessHost &)> call;
+    bool reachesMemory; // whether it allocates, or calls the host, at all
+  };
+  const auto command = [](int entry) {
+    return [entry](HeadlessHost &host) { host.commandTable()[entry].command(); };
+  };
+  const Call calls[] = {
+      {"Ascending", command(0), true},
+      {"Descending", command(1), true},
+      {"Use Case-sensitivity", command(2), true},
+      {"the separator", command(3), false},
+      {"Compare entire line", command(4), true},
+      {"Compare from selection column", command(5), true},
+      {"setInfo",
+       [](HeadlessHost &host) {
+         host.library().setInfo({host.mainWindow(), host.primaryWindow(), host.secondaryWindow()});
+       },
+       false},
+      {"getName", [](HeadlessHost &host) { host.library().getName(); }, false},
+      {"getFuncsArray",
+       [](HeadlessHost &host) {
+         std::int32_t count = 0;
+         host.library().getFuncsArray(&count);
+       },
+       false},
+      {"beNotified", [](HeadlessHost &host) { host.notify(); }, true},
+  };
+  for (const Call &c : calls) {
+    int failures = 0;
+    for (long allowed = 0;; ++allowed) {
+      standinReset();
+      HeadlessHost host;
+      std::string error;
+      ASSERT_TRUE(host.loadModule(SORT_PLUGIN_PATH, error)) << error;
+      ASSERT_EQ(host.commandCount(), 6);
+      host.primary().setText("d\r\nb\0x\r\nc\na\r\ne"s);
+      host.primary().setSelection(3, 12);
+      failureInjected = false;
+      EXPECT_FALSE(sortFailingAt(allowed, [&] { c.call(host); }))
+          << c.name << ": a failure left the module at allocation " << allowed;
+      if (!failureInjected) break;
+      ++failures;
+    }
+    EXPECT_EQ(failures > 0, c.reachesMemory) << c.name;
+  }
+  standinReset();
 }
 
 } // namespace

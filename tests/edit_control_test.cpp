@@ -2,10 +2,14 @@
 // replacement and undo.
 #include "editcontrol/edit_messages.h"
 #include "editcontrol/memory_edit_control.h"
+#include "sort/sort_lines.h"
+#include "sort/sort_options.h"
+#include "tests/guarded_bytes.h"
 #include "tests/test_host.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,25 @@ LRESULT send(MemoryEditControl &control, UINT message, WPARAM wParam = 0, LPARAM
 }
 
 WPARAM at(Position position) { return static_cast<WPARAM>(position); }
+
+// The control's two ways to hold a document: its own copy, with a zero byte after it as every
+// std::string has, or bytes lent to it that end right before a guard page, as a mapped file whose
+// size is a multiple of the page size does. Only the second shows a read one byte too far.
+enum class Holding { owned, lentToPageEnd };
+constexpr Holding holdings[] = {Holding::owned, Holding::lentToPageEnd};
+
+const char *nameOf(Holding holding) { return holding == Holding::owned ? "owned" : "lent"; }
+
+// The control holding `text` in the given way; `lent` keeps the lent bytes alive.
+void hold(MemoryEditControl &control, const std::string &text, Holding holding,
+          std::optional<GuardedBytes> &lent) {
+  if (holding == Holding::owned) {
+    control.setText(text);
+    return;
+  }
+  lent.emplace(text);
+  control.borrowText(lent->view());
+}
 
 struct LineCase {
   std::string text;
@@ -39,22 +62,25 @@ TEST(MemoryEditControl, EndsLinesAfterLfCrAndCrLf) {
       {"abcdefg\r\nhijklmnopqrstuvwxyz\n0123456\rABCDEFGHIJKLMNOP\r\r\nq", {0, 9, 29, 37, 54, 56}},
       {"abcdefghijklmnopqrstuvw\r", {0, 24}},
   };
-  for (const LineCase &c : cases) {
-    MemoryEditControl control;
-    control.setText(c.text);
-    const auto lines = static_cast<Position>(c.starts.size());
-    EXPECT_EQ(send(control, SCI_GETLINECOUNT), lines) << visible(c.text);
-    for (Position line = 0; line < lines; ++line)
-      EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(line)), c.starts[line]) << visible(c.text);
-    EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(lines)), control.length()) << visible(c.text);
-    EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(lines + 1)), -1) << visible(c.text);
-    for (Position line = 0; line < lines; ++line) {
-      const Position end = line + 1 < lines ? c.starts[line + 1] : control.length() + 1;
-      for (Position position = c.starts[line]; position < end; ++position)
-        EXPECT_EQ(send(control, SCI_LINEFROMPOSITION, at(position)), line)
-            << visible(c.text) << " at " << position;
+  for (const LineCase &c : cases)
+    for (Holding holding : holdings) {
+      MemoryEditControl control;
+      std::optional<GuardedBytes> lent;
+      hold(control, c.text, holding, lent);
+      const std::string where = visible(c.text) + ", " + nameOf(holding);
+      const auto lines = static_cast<Position>(c.starts.size());
+      EXPECT_EQ(send(control, SCI_GETLINECOUNT), lines) << where;
+      for (Position line = 0; line < lines; ++line)
+        EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(line)), c.starts[line]) << where;
+      EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(lines)), control.length()) << where;
+      EXPECT_EQ(send(control, SCI_POSITIONFROMLINE, at(lines + 1)), -1) << where;
+      for (Position line = 0; line < lines; ++line) {
+        const Position end = line + 1 < lines ? c.starts[line + 1] : control.length() + 1;
+        for (Position position = c.starts[line]; position < end; ++position)
+          EXPECT_EQ(send(control, SCI_LINEFROMPOSITION, at(position)), line)
+              << where << " at " << position;
+      }
     }
-  }
 }
 
 TEST(MemoryEditControl, ClampsLineLookUpsToTheDocument) {
@@ -96,15 +122,21 @@ TEST(MemoryEditControl, CountsColumnsWithTabsAndCharacters) {
       {"ab\r\ncd", 3, 8, 2},
       {"abc", 99, 8, 3},
       {"a\0b"s, 3, 8, 3},
+      // A character cut short by the document's end is a byte each.
+      {"a\xE2\x82", 3, 8, 3},
+      {"\xF0\x9F\x98", 3, 8, 3},
   };
-  for (const ColumnCase &c : cases) {
-    MemoryEditControl control;
-    control.setText(c.text);
-    send(control, SCI_SETTABWIDTH, at(c.tabWidth));
-    send(control, SCI_SETCODEPAGE, c.utf8 ? SC_CP_UTF8 : 0);
-    EXPECT_EQ(send(control, SCI_GETCOLUMN, at(c.position)), c.column)
-        << visible(c.text) << " at " << c.position << ", tab width " << c.tabWidth;
-  }
+  for (const ColumnCase &c : cases)
+    for (Holding holding : holdings) {
+      MemoryEditControl control;
+      std::optional<GuardedBytes> lent;
+      hold(control, c.text, holding, lent);
+      send(control, SCI_SETTABWIDTH, at(c.tabWidth));
+      send(control, SCI_SETCODEPAGE, c.utf8 ? SC_CP_UTF8 : 0);
+      EXPECT_EQ(send(control, SCI_GETCOLUMN, at(c.position)), c.column)
+          << visible(c.text) << " at " << c.position << ", tab width " << c.tabWidth << ", "
+          << nameOf(holding);
+    }
 }
 
 TEST(MemoryEditControl, CopiesTextRangesWithAZeroByte) {
@@ -238,6 +270,91 @@ TEST(MemoryEditControl, AnswersFromALentDocumentAndCopiesItAtTheFirstChange) {
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(send(control, SCI_GETCHARACTERPOINTER))),
             "b\tz");
   EXPECT_EQ(visible(control.text()), visible("b\tz"));
+}
+
+// Every question about the end of a lent document, and a sort of it, reads no byte past its end
+// and gets the answers that the control's own copy gives.
+TEST(MemoryEditControl, ReadsALentDocumentNoFurtherThanItsEnd) {
+  const std::string documents[] = {"",           "b\na\r",      "b\r\na\r\n", "b\na",
+                                   "b\n\ra\r\r", "c\tb\na\xC3", "b\na\0"s,    "bb\rab\rb"};
+  for (const std::string &document : documents) {
+    std::optional<GuardedBytes> lent;
+    MemoryEditControl owned;
+    MemoryEditControl borrowing;
+    hold(owned, document, Holding::owned, lent);
+    hold(borrowing, document, Holding::lentToPageEnd, lent);
+    const Position end = owned.length();
+    const auto answers = [end](MemoryEditControl &control) {
+      std::string range(static_cast<std::size_t>(end) + 1, '#');
+      Sci_TextRange all{0, -1, range.data()};
+      std::string whole(static_cast<std::size_t>(end) + 1, '#');
+      return std::vector<std::string>{
+          std::to_string(send(control, SCI_GETLINECOUNT)),
+          std::to_string(send(control, SCI_LINEFROMPOSITION, at(end))),
+          std::to_string(
+              send(control, SCI_POSITIONFROMLINE, at(send(control, SCI_GETLINECOUNT) - 1))),
+          std::to_string(send(control, SCI_GETCOLUMN, at(end))),
+          std::to_string(send(control, SCI_GETCHARAT, at(end - 1))),
+          std::to_string(send(control, SCI_GETCHARAT, at(end))),
+          std::to_string(send(control, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&all))) +
+              range,
+          std::to_string(
+              send(control, SCI_GETTEXT, whole.size(), reinterpret_cast<LPARAM>(whole.data()))) +
+              whole,
+          reinterpret_cast<const char *>(send(control, SCI_GETCHARACTERPOINTER)),
+      };
+    };
+    EXPECT_EQ(answers(borrowing), answers(owned)) << visible(document);
+  }
+  // The sort command asks about lines and columns, and copies the range, from the selection on.
+  for (const std::string &document : documents)
+    for (Position start : {Position{0}, Position{2}}) {
+      std::string sorted[2];
+      for (Holding holding : holdings) {
+        TestHost host;
+        std::optional<GuardedBytes> lent;
+        hold(host.primary, document, holding, lent);
+        host.primary.setSelection(start, host.primary.length());
+        sortOptions.compareFromColumn = true;
+        sortLines(true);
+        sorted[holding == Holding::owned ? 0 : 1] = std::string(host.primary.text());
+      }
+      EXPECT_EQ(visible(sorted[1]), visible(sorted[0])) << visible(document) << " from " << start;
+    }
+}
+
+// The answers at the edges of the messages a host sends: a byte above 0x7F comes back negative, as
+// a char; a buffer too short for the text gets what fits and its zero; a tab width of 0 is
+// refused; an emptied undo buffer has nothing to undo; a code page other than UTF-8 counts bytes.
+TEST(MemoryEditControl, AnswersAtTheEdgesOfItsMessages) {
+  MemoryEditControl control;
+  control.setText("\xC3\xA9\tx\ny");
+  EXPECT_EQ(send(control, SCI_GETCHARAT, 0), -0x3D);
+  EXPECT_EQ(send(control, SCI_GETCHARAT, 5), 'y');
+  EXPECT_EQ(send(control, SCI_GETCHARAT, 6), 0) << "past the end";
+
+  std::string buffer(6, '#');
+  EXPECT_EQ(send(control, SCI_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer.data())), 2);
+  EXPECT_EQ(buffer, "\xC3\xA9\0###"s);
+  EXPECT_EQ(send(control, SCI_GETTEXT, 1, reinterpret_cast<LPARAM>(buffer.data())), 0);
+  EXPECT_EQ(buffer, "\0\xA9\0###"s);
+
+  send(control, SCI_SETTABWIDTH, 4);
+  send(control, SCI_SETTABWIDTH, 0);
+  EXPECT_EQ(send(control, SCI_GETTABWIDTH), 4);
+  EXPECT_EQ(send(control, SCI_GETCOLUMN, 3), 4);
+
+  send(control, SCI_SETCODEPAGE, 1252);
+  EXPECT_EQ(send(control, SCI_GETCOLUMN, 2), 2) << "two bytes, two columns";
+  send(control, SCI_SETCODEPAGE, SC_CP_UTF8);
+  EXPECT_EQ(send(control, SCI_GETCOLUMN, 2), 1) << "one character";
+
+  send(control, SCI_APPENDTEXT, 1, reinterpret_cast<LPARAM>("!"));
+  EXPECT_EQ(send(control, SCI_CANUNDO), 1);
+  send(control, SCI_EMPTYUNDOBUFFER);
+  EXPECT_EQ(send(control, SCI_CANUNDO), 0);
+  send(control, SCI_UNDO);
+  EXPECT_EQ(control.text(), "\xC3\xA9\tx\ny!");
 }
 
 TEST(MemoryEditControl, SelectsAnchorAndCaretInEitherOrder) {

@@ -4,6 +4,7 @@
 // size, so AddressSanitizer sees any read or write past them.
 #include "sort/byte_words.h"
 #include "sort/line_endings.h"
+#include "tests/guarded_bytes.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"
 
@@ -173,6 +174,32 @@ TEST(LineEndings, AJoinedLengthPastA32BitSizeIsNoSize) {
     EXPECT_EQ(joinedLengthIn<std::uint64_t>(lines, c.terminator), length);
   }
   munmap(space, reserved);
+}
+
+// The longest line last, joined into exactly the room the lines need, which ends at a guard page:
+// a chunk or a line end written one byte too far faults in any build. The line lies early in its
+// text, with room to read whole chunks after it, or at the text's very end, where there is none.
+TEST(LineEndings, JoinsTheLongestLineLastIntoExactlyItsRoom) {
+  for (std::string terminator : {"", "\n", "\r", "\r\n"})
+    for (bool atTextEnd : {false, true})
+      for (std::size_t length = 0; length <= 200; ++length) {
+        std::string longest;
+        for (std::size_t i = 0; i < length; ++i) longest += static_cast<char>('a' + i % 26);
+        const std::string shortLine = "z";
+        const std::string text = atTextEnd
+                                     ? shortLine + "\n" + longest
+                                     : longest + "\n" + shortLine + "\n" + std::string(256, '.');
+        GuardedBytes guardedText(text);
+        const char *const longestAt = guardedText.data() + (atTextEnd ? shortLine.size() + 1 : 0);
+        const char *const shortAt = guardedText.data() + (atTextEnd ? 0 : length + 1);
+        const std::vector<Line> lines = {Line(shortAt, shortLine.size()), Line(longestAt, length)};
+        const std::string expected = shortLine + terminator + longest + terminator;
+        ASSERT_EQ(joinedLength(lines, terminator), expected.size());
+        GuardedBytes out(expected.size());
+        joinLinesInto(lines, terminator, out.data(), out.size(), guardedText.view());
+        EXPECT_EQ(visible(out.view()), visible(expected))
+            << length << " bytes" << (atTextEnd ? " at the text's end" : "");
+      }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using namespace std::string_literals;
 
 Lines ordered(const Lines &input, std::uint32_t column, bool caseSensitive, bool ascending) {
   sortOptions = {caseSensitive, column != 0, column};
@@ -32,6 +33,7 @@ struct OrderCase {
 const Lines fruit = {"banana", "Cherry", "apple", "_tmp", "Apple", "[x]", "apple pie", ""};
 const Lines numbered = {"03 pear", "01 Plum", "02 apple", "7", "04 Apple"};
 const Lines ties = {"b", "A", "a", "B"};
+const Lines sharedColons = {"1:23:45\00099"s, "1:23:45\00011"s, "2:34:5678", "0:12:3456"};
 
 const OrderCase orderCases[] = {
     {"fruit, case, ascending",
@@ -106,6 +108,20 @@ const OrderCase orderCases[] = {
      true,
      false,
      {"xb", "ya", "22", "", "1"}},
+    // Lines that share bytes at fixed places, as timestamps share their colons, get a first key
+    // without them: a zero byte ends a line's part there, and the bytes after it must not count.
+    {"equal up to a zero byte, among lines sharing colons",
+     sharedColons,
+     0,
+     true,
+     true,
+     {"0:12:3456", "1:23:45\00099"s, "1:23:45\00011"s, "2:34:5678"}},
+    {"equal up to a zero byte, among lines sharing colons, reversed",
+     sharedColons,
+     0,
+     false,
+     false,
+     {"2:34:5678", "1:23:45\00011"s, "1:23:45\00099"s, "0:12:3456"}},
 };
 
 TEST(OrderLines, GivesTheOrderOfEachCase) {

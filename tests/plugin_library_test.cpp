@@ -63,6 +63,23 @@ TEST(PluginLibrary, TheHostRunsTheCommandOfThePickedIdentifier) {
   }
 }
 
+// A pick finds the item by its whole caption, exactly; a caption the menu does not hold picks
+// nothing, so that sortlines can say the module has no such item.
+TEST(PluginLibrary, PicksOnlyAnItemTheMenuHolds) {
+  const std::pair<const char *, bool> picks[] = {
+      {"Use Case-sensitivity", true},   {"-", true},
+      {"use case-sensitivity", false},  {"Use Case", false},
+      {"Use Case-sensitivity ", false}, {"", false},
+  };
+  for (const auto &[caption, there] : picks) {
+    LoadedHost host;
+    EXPECT_EQ(host.pick(caption), there) << '"' << caption << '"';
+    EXPECT_EQ(host.menuItems()[caseSensitivityEntry].checked,
+              std::string_view(caption) == "Use Case-sensitivity")
+        << '"' << caption << '"';
+  }
+}
+
 TEST(PluginLibrary, FirstNotificationMakesTheSeparatorOnce) {
   LoadedHost host;
   host.library().beNotified(nullptr);
@@ -126,7 +143,9 @@ TEST(PluginLibrary, ASecondSetInfoReplacesAllThreeHandles) {
 }
 
 // Each piece of the host that the system refuses to make is named, and the host will not go on
-// without it: a module run against windows that are not there would sort nothing.
+// without it: a module run against windows that are not there would sort nothing. Where the system
+// refuses everything from then on, as one without a display does, the first piece is named: the
+// rest follow from it.
 TEST(PluginLibrary, HostNamesEachPieceOfItselfItCouldNotMake) {
   const std::vector<std::string> refusals = {
       "the host's main window could not be made",
@@ -145,22 +164,55 @@ TEST(PluginLibrary, HostNamesEachPieceOfItselfItCouldNotMake) {
       "the menu item \"Compare from selection column\" could not be made",
       "the menu bar could not be put on the host's main window",
   };
-  for (std::size_t allowed = 0; allowed <= refusals.size(); ++allowed) {
+  for (bool everyOneAfter : {false, true})
+    for (std::size_t allowed = 0; allowed <= refusals.size(); ++allowed) {
+      standinReset();
+      standinRefuseCreationAfter(static_cast<int>(allowed), everyOneAfter);
+      HeadlessHost host;
+      std::string error;
+      const bool loaded = host.loadModule(pluginPath, error);
+      const std::string refusing = "refusing creation " + std::to_string(allowed) +
+                                   (everyOneAfter ? " and every one after it" : "");
+      if (allowed == refusals.size()) {
+        EXPECT_TRUE(loaded) << refusing << ": " << error;
+        EXPECT_EQ(host.failure(), "");
+        continue;
+      }
+      EXPECT_FALSE(loaded) << refusing;
+      EXPECT_EQ(error, refusals[allowed]) << refusing;
+      EXPECT_EQ(host.failure(), refusals[allowed]) << refusing;
+    }
+  standinRefuseCreationAfter(-1);
+}
+
+// A module the host cannot use is refused at load, for its own reason, before any command can run:
+// a host that called a missing export would crash, and one with no commands would show an empty
+// menu.
+TEST(PluginLibrary, HostRefusesAModuleItCannotUse) {
+  struct Refusal {
+    const char *module;
+    const char *error;
+  };
+  const Refusal refusals[] = {
+      {MUTE_LACKS_SET_INFO_MODULE_PATH, "does not export setInfo, which a host needs"},
+      {MUTE_LACKS_GET_NAME_MODULE_PATH, "does not export getName, which a host needs"},
+      {MUTE_LACKS_GET_FUNCS_ARRAY_MODULE_PATH, "does not export getFuncsArray, which a host needs"},
+      {MUTE_LACKS_BE_NOTIFIED_MODULE_PATH, "does not export beNotified, which a host needs"},
+      {MUTE_NAME_MODULE_PATH, "gives no name"},
+      {MUTE_EMPTY_NAME_MODULE_PATH, "gives no name"},
+      {MUTE_TABLE_MODULE_PATH, "gives no commands"},
+      {MUTE_EMPTY_TABLE_MODULE_PATH, "gives no commands"},
+      {MUTE_NEGATIVE_TABLE_MODULE_PATH, "gives no commands"},
+  };
+  for (const Refusal &r : refusals) {
     standinReset();
-    standinRefuseCreationAfter(static_cast<int>(allowed));
     HeadlessHost host;
     std::string error;
-    const bool loaded = host.loadModule(pluginPath, error);
-    if (allowed == refusals.size()) {
-      EXPECT_TRUE(loaded) << error;
-      EXPECT_EQ(host.failure(), "");
-      continue;
-    }
-    EXPECT_FALSE(loaded) << "refusing creation " << allowed;
-    EXPECT_EQ(error, refusals[allowed]);
-    EXPECT_EQ(host.failure(), refusals[allowed]);
+    EXPECT_FALSE(host.loadModule(r.module, error)) << r.module;
+    EXPECT_EQ(error, r.error) << r.module;
+    EXPECT_EQ(host.failure(), "") << "the host itself is whole";
+    EXPECT_EQ(host.menuItems().size(), 0u) << r.module;
   }
-  standinRefuseCreationAfter(-1);
 }
 
 TEST(PluginLibrary, RefusesALibraryWithoutTheExports) {

@@ -60,6 +60,15 @@ inline const SortCase sortCases[] = {
      false, true, 2},
     {"a wide tab puts every line past its end", "1\tzb\n2\tya\n3\txc\n", 2, 2,
      "3\txc\n2\tya\n1\tzb\n", false, false, true},
+    // The edit control counts the column in characters, and the lines compare from that many
+    // bytes: from byte 1 here, where counting bytes would give 2 and the other order.
+    {"a column after a two-byte character",
+     "\xC3\xA9"
+     "b\n1z9a\n2a9z\n",
+     2, 2,
+     "2a9z\n1z9a\n\xC3\xA9"
+     "b\n",
+     true, false, true},
     {"a UTF-8 character counts one column",
      "\xC3\xA9"
      "b\nzzc\n",

@@ -75,13 +75,22 @@ run_tests() {
 sample=$(mktemp -d)
 trap 'stop_display; rm -rf "$sample"' EXIT
 printf 'b\r\nc\0x\r\na\r\n' >"$sample/crlf.txt"
+# Larger than a page and than the 64 KiB in which Windows grants address space, so that a view of
+# the file that is too short is read past.
+seq 30000 -1 1 >"$sample/long.txt"
 [ -f build/linux/build.ninja ] || cmake --preset linux -DSORT_WERROR=ON >/dev/null
 cmake --build --preset linux --target sortlines >/dev/null
+# A program that crashes under Wine waits for its debugger's dialog, which nobody closes: each run
+# of sortlines.exe gets as long as a 32-bit start through qemu may need, and then fails.
+within() { timeout -k 10 300 "$@"; }
+
 check_sortlines() {
   local width=$1 loader=$2 program=$3 arguments
-  for arguments in "-d $sample/crlf.txt" "-c -k -s 3:3 examples/shopping.txt" "--menu -ck"; do
+  for arguments in "-d $sample/crlf.txt" "-c -k -s 3:3 examples/shopping.txt" "$sample/long.txt" \
+    "--menu -ck"; do
     # shellcheck disable=SC2086
-    if ! cmp -s <("$loader" "$program" $arguments 2>/dev/null) <(build/linux/sortlines $arguments); then
+    if ! cmp -s <(within "$loader" "$program" $arguments 2>/dev/null) \
+      <(build/linux/sortlines $arguments); then
       check_failed "$width sortlines.exe" \
         "$width sortlines.exe $arguments differs from sortlines on Linux"
       return
@@ -89,7 +98,7 @@ check_sortlines() {
   done
   mkdir -p "$sample/in-place"
   cp "$sample/crlf.txt" "$sample/in-place/doc.txt"
-  "$loader" "$program" -i "$sample/in-place/doc.txt" 2>/dev/null
+  within "$loader" "$program" -i "$sample/in-place/doc.txt" 2>/dev/null
   if ! cmp -s "$sample/in-place/doc.txt" <(build/linux/sortlines "$sample/crlf.txt"); then
     check_failed "$width sortlines.exe" \
       "$width sortlines.exe -i did not replace the file with the sorted text"
@@ -108,7 +117,7 @@ check_sortlines() {
 # never the input written back unsorted with exit status 0.
 check_sortlines_without_display() {
   local width=$1 loader=$2 program=$3 said code
-  said=$(env -u DISPLAY "$loader" "$program" "$sample/crlf.txt" 2>&1 >"$sample/no-display.out")
+  said=$(within env -u DISPLAY "$loader" "$program" "$sample/crlf.txt" 2>&1 >"$sample/no-display.out")
   code=$?
   said=$(sed 's/\r$//' <<<"$said")
   local expected="sortlines: cannot set up the host: the host's main window could not be made"
@@ -128,7 +137,7 @@ check_sortlines_to_nul() {
   local width=$1 loader=$2 program=$3 said code
   mkdir "$sample/nul"
   cp "$sample/crlf.txt" "$sample/nul/in.txt"
-  said=$(cd "$sample/nul" && "$loader" "$OLDPWD/$program" -o NUL in.txt 2>&1)
+  said=$(cd "$sample/nul" && within "$loader" "$OLDPWD/$program" -o NUL in.txt 2>&1)
   code=$?
   if [ "$code" -ne 0 ] || [ -n "$said" ] || [ "$(ls -A "$sample/nul")" != in.txt ]; then
     check_failed "$width sortlines.exe -o NUL" \
@@ -147,7 +156,7 @@ check_sortlines_new_file() {
   local width=$1 loader=$2 program=$3 said code
   mkdir "$sample/new"
   cp "$sample/crlf.txt" "$sample/new/in.txt"
-  said=$("$loader" "$program" -o "$sample/new/sorted.txt" "$sample/new/in.txt" 2>&1)
+  said=$(within "$loader" "$program" -o "$sample/new/sorted.txt" "$sample/new/in.txt" 2>&1)
   code=$?
   if [ "$code" -ne 0 ] || ! cmp -s "$sample/new/sorted.txt" <(build/linux/sortlines \
     "$sample/crlf.txt") || [ "$(ls -A "$sample/new" | paste -sd ' ')" != "in.txt sorted.txt" ]; then

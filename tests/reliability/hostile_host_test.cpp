@@ -17,6 +17,7 @@
 
 #include <climits>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,26 @@ TEST(HostileHost, NonsenseAnswersGiveWhatTheRulesMakeOfThem) {
     EXPECT_EQ(wrote, c.writes) << c.name;
     EXPECT_TRUE(secondary.log().empty()) << c.name;
   }
+}
+
+// A control that fails with an exception of its own, at any step of a run: the failure ends inside
+// the module's command, whichever it is, and the document stays as it was.
+TEST(HostileHost, AControlThatThrowsEndsTheCommandThere) {
+  for (UINT failing : {SCI_GETSELECTIONSTART, SCI_GETTEXTRANGE, SCI_REPLACETARGET})
+    for (int entry : {ascendingEntry, descendingEntry}) {
+      Library module;
+      HostWindowState state;
+      ScriptedControl primary;
+      ScriptedControl secondary;
+      module.library.setInfo({createHostWindow(state), primary.window(), secondary.window()});
+      primary.document().setText("b\na\n");
+      primary.answerWith([failing](UINT message, WPARAM) -> std::optional<LRESULT> {
+        if (message == failing) throw std::runtime_error("the control failed");
+        return std::nullopt;
+      });
+      EXPECT_NO_THROW(module.pick(entry)) << "message " << failing << ", entry " << entry;
+      EXPECT_EQ(primary.document().text(), "b\na\n") << "message " << failing;
+    }
 }
 
 // Here the sort runs again with the view unanswered and a column past every line, so the ties
