@@ -339,7 +339,10 @@ TEST(Sortlines, FailsAndWritesNothingWhenTheModuleCannotSort) {
   const struct {
     const char *name;
     std::vector<std::string> arguments;
-  } paths[] = {{"standard output", {file}}, {"-o", {"-o", result, file}}, {"-i", {"-i", file}}};
+  } paths[] = {{"standard output", {file}},
+               {"-d", {"-d", file}},
+               {"-o", {"-o", result, file}},
+               {"-i", {"-i", file}}};
   for (const auto &path : paths) {
     const Outcome run = runSortlines(path.arguments, "", tight);
     EXPECT_EQ(run.status, 1) << path.name;
