@@ -61,6 +61,10 @@ run_tests() {
   local code=${PIPESTATUS[0]}
   # A program that ran no test has checked nothing.
   if [ "$code" -eq 0 ] && ! grep -q '^\[  PASSED  \] [1-9]' "$log"; then code=1; fi
+  # The 32-bit program sweeps its free address space down across the sort's limits and names them.
+  local limit
+  limit=$(grep -m1 '^32-bit limit: ' "$log")
+  [ -n "$limit" ] && results+=("$limit")
   rm -f "$log"
   if [ "$code" -eq 0 ]; then
     check_passed "$width" "$width passed in $((SECONDS - started)) s"
