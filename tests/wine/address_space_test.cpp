@@ -230,7 +230,9 @@ std::string sweepDown(const Sweep &sweep) {
   std::printf("%s:\n", sweep.name);
   for (std::size_t left = 16 * megabyte; left >= 8 * megabyte; left -= megabyte / 2) {
     steps.push_back(sortWithOnlyLeft(left, sweep));
+    // Shown at once: should Scintilla break the process, the table up to there stays readable.
     std::printf("%s\n", row(steps.back()).c_str());
+    std::fflush(stdout);
     EXPECT_EQ(steps.back().problem, "") << sweep.name << ": " << row(steps.back());
   }
   const std::size_t module = firstRefusal(steps, Outcome::moduleRefused);
