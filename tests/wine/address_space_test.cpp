@@ -4,6 +4,7 @@
 // (SCI_GETSTATUS answers SC_STATUS_BADALLOC). Whichever fails, the document must come out as it
 // was or sorted, byte for byte, never cut short or half sorted, and one undo gives back the
 // original of a sort that went through. The summary names the amounts at which each first refused.
+#include "bench/bench_data.h"
 #include "tests/wine/address_space.h"
 #include "tests/wine/wine_host.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,6 +26,7 @@ namespace {
 // Scintilla's own numbers (include/Scintilla.h), which only this test needs.
 constexpr UINT SCI_SETDOCPOINTER = 2358;
 constexpr UINT SCI_SETSTATUS = 2382;
+constexpr UINT SCI_ALLOCATE = 2446;
 constexpr UINT SCN_MODIFIED = 2008;
 constexpr int SC_MOD_INSERTTEXT = 0x1;
 constexpr int SC_MOD_DELETETEXT = 0x2;
@@ -259,6 +262,61 @@ TEST(AddressSpace, DISABLED_NearItsEndASortLeavesTheSelectedLinesWholeOrSorted) 
   const std::string summary =
       sweepDown(sweepOf("all but the first and last line", longLines(4 * megabyte), true));
   std::printf("32-bit limit: %s\n", summary.c_str());
+}
+
+// The largest document of one kind that Sort.dll sorts in this process, with no reservation: the
+// document grows by a fifth from 16 MB until a sort fails, and the last size that went through and
+// the first that did not bound it. One failure ends it, since the Scintilla window it failed in
+// must be kept (see sortWithOnlyLeft) and holds its memory. Off in the ordinary run, as it takes
+// minutes under qemu; bench/largest-document.sh runs it for each kind, in a plain and in a
+// large-address-aware copy of this program. SORT_LARGEST_KIND names the kind (words or logs).
+TEST(AddressSpace, DISABLED_LargestDocumentSorted) {
+  const char *named = std::getenv("SORT_LARGEST_KIND");
+  const DataKind kind = kindNamed(named ? named : "words");
+  const FreeSpace atStart = freeSpace();
+  std::size_t sorted = 0, sortedLines = 0;
+  for (std::size_t target = 16 * megabyte;; target = sorted + sorted / 5) {
+    auto kept = std::make_unique<LoadedHost>();
+    const EditView view = kept->primary();
+    // Room for the whole document at once, as a host makes it for a file it opens; grown a chunk
+    // at a time, the buffer would need its old and new copies side by side.
+    view.send(SCI_ALLOCATE, target + 16 * megabyte);
+    std::size_t length = 0, lines = 0;
+    for (std::uint64_t seed = 1; length < target && view.send(SCI_GETSTATUS) == 0; ++seed) {
+      const std::size_t count = 100000;
+      const std::string chunk = makeDocument(kind, count, seed);
+      view.send(SCI_APPENDTEXT, chunk.size(), reinterpret_cast<LPARAM>(chunk.data()));
+      length += chunk.size();
+      lines += count;
+    }
+    view.send(SCI_EMPTYUNDOBUFFER);
+    const bool loaded = static_cast<std::size_t>(view.send(SCI_GETLENGTH)) == length;
+    hostProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        kept->mainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countingProcedure)));
+    announced = {};
+    if (loaded) kept->pick("Ascending");
+    const LRESULT status = view.send(SCI_GETSTATUS);
+    const bool wentThrough = loaded && status == 0 && announced.inserted == 1 &&
+                             static_cast<std::size_t>(view.send(SCI_GETLENGTH)) == length;
+    SetWindowLongPtrA(kept->mainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hostProcedure));
+    std::printf("%s: %zu MB, %zu lines: %s\n", named ? named : "words", length / megabyte, lines,
+                wentThrough                   ? "sorted"
+                : !loaded                     ? "Scintilla could not load it"
+                : announced.beforeDelete == 0 ? "the module refused"
+                                              : "Scintilla refused");
+    std::fflush(stdout);
+    if (!wentThrough) {
+      if (status != 0) static_cast<void>(kept.release());
+      std::printf("largest %s document sorted: %zu MB (%zu lines); %zu MB did not; the process had "
+                  "%zu MB free at the start, the largest piece %zu MB\n",
+                  named ? named : "words", sorted / megabyte, sortedLines, length / megabyte,
+                  atStart.total / megabyte, atStart.largest / megabyte);
+      EXPECT_NE(sorted, 0u) << "not even the smallest document was sorted";
+      return;
+    }
+    sorted = length;
+    sortedLines = lines;
+  }
 }
 
 } // namespace
