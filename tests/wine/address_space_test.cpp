@@ -289,8 +289,11 @@ TEST(AddressSpace, DISABLED_LargestDocumentSorted) {
       length += chunk.size();
       lines += count;
     }
+    // A failure while loading may leave every byte in and the document refusing every change,
+    // which the module's run would then look like a refusal of its own.
+    const bool loaded = view.send(SCI_GETSTATUS) == 0 &&
+                        static_cast<std::size_t>(view.send(SCI_GETLENGTH)) == length;
     view.send(SCI_EMPTYUNDOBUFFER);
-    const bool loaded = static_cast<std::size_t>(view.send(SCI_GETLENGTH)) == length;
     hostProcedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
         kept->mainWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&countingProcedure)));
     announced = {};
