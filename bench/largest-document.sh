@@ -27,14 +27,17 @@ printf "\\x$(printf %02x $((flags & 255)))\\x$(printf %02x $((flags >> 8)))" |
   dd of="$aware" bs=1 seek=$((pe + 22)) conv=notrunc status=none
 
 logs=$(mktemp -d)
+runs=()
 for program in wine_host_tests wine_host_tests_large_address_aware; do
   for kind in words logs; do
     SORT_LARGEST_KIND=$kind "$wine32" "$folder/$program.exe" --gtest_also_run_disabled_tests \
       --gtest_filter=AddressSpace.DISABLED_LargestDocumentSorted 2>&1 | sed 's/\r$//' \
       >"$logs/$program-$kind.log" &
+    runs+=($!)
   done
 done
-wait
+# The runs alone: a bare wait would wait for the X server too.
+wait "${runs[@]}"
 for program in wine_host_tests wine_host_tests_large_address_aware; do
   for kind in words logs; do
     echo "$program: $(grep -m1 '^largest ' "$logs/$program-$kind.log" ||
