@@ -53,14 +53,20 @@ check_failed() {
   failed=1
 }
 
+# Arguments after the program go to it, such as a filter of its tests.
 run_tests() {
   local width=$1 loader=$2 program=$3 log
+  shift 3
   local started=$SECONDS
   log=$(mktemp)
-  timeout 600 "$loader" "$program" 2>&1 | sed 's/\r$//' | tee "$log"
+  timeout 600 "$loader" "$program" "$@" 2>&1 | sed 's/\r$//' | tee "$log"
   local code=${PIPESTATUS[0]}
   # A program that ran no test has checked nothing.
   if [ "$code" -eq 0 ] && ! grep -q '^\[  PASSED  \] [1-9]' "$log"; then code=1; fi
+  # The 32-bit program sweeps its free address space down across the sort's limits and names them.
+  local limit
+  limit=$(grep -m1 '^32-bit limit: ' "$log")
+  [ -n "$limit" ] && results+=("$limit")
   rm -f "$log"
   if [ "$code" -eq 0 ]; then
     check_passed "$width" "$width passed in $((SECONDS - started)) s"
@@ -174,7 +180,11 @@ check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_to_nul 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_new_file 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
-  run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe
+  # The sweep to the end of the address space gets a process of its own: after Scintilla fails
+  # inside a replacement, its window is in a state that breaks later tests of the same process.
+  run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe --gtest_filter=-AddressSpace.*
+  run_tests "32-bit address space" "$wine32" build/windows-x86/wine_host_tests.exe \
+    --gtest_filter=AddressSpace.*
   check_sortlines 32-bit "$wine32" build/windows-x86/sortlines.exe
 else
   reason=${wine32_status#wine32: unavailable: }
