@@ -2,7 +2,9 @@
 #include "host/host.h"
 
 #include "host/messages.h"
+#include "host/replacement_room.h"
 
+#include <algorithm>
 #include <utility>
 
 HostHandles hostHandles{};
@@ -59,12 +61,18 @@ std::uint32_t columnOf(HWND editor, Position position) {
 }
 
 bool replaceRangeWhole(HWND editor, Position start, Position end, const char *text,
-                       std::size_t length) {
+                       std::size_t length, std::size_t lines) {
   const std::int64_t before = documentLength(editor);
   const std::int64_t removed = std::int64_t{end} - start;
   if (length > std::size_t{INT32_MAX}) return false;
   const auto inserted = static_cast<std::int64_t>(length);
   if (before - removed + inserted > INT32_MAX) return false;
+  // A control that answers a length short of the range is held to the range.
+  const std::int64_t document = std::max(before, removed);
+  if (!roomForReplacement({static_cast<std::uint64_t>(document),
+                           static_cast<std::uint64_t>(removed),
+                           static_cast<std::uint64_t>(inserted), lines}))
+    return false;
   send(editor, SCI_BEGINUNDOACTION);
   send(editor, SCI_SETTARGETSTART, positionArgument(start));
   send(editor, SCI_SETTARGETEND, positionArgument(end));

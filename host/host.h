@@ -36,14 +36,16 @@ void copyTextRange(HWND editor, Position start, Position end, char *buffer);
 // Tabs expanded, a column can pass 2^31 in a short line. One that a 32-bit count does not hold,
 // or a negative one, answers UINT32_MAX: no line is that long, so it compares as any such column.
 std::uint32_t columnOf(HWND editor, Position position);
-// Replaces [start, end) by `length` bytes as one undo step; false when the document is as it was
-// instead. A document that would grow past the last Position is left alone. Scintilla deletes the
-// range before it inserts the new bytes, and when the insertion runs out of memory the range stays
-// deleted: the document's length after it tells, and the step is undone at once, which gives the
-// range back from the control's own undo record without a copy of it in the module, and leaves no
-// undo step behind.
+// Replaces [start, end), which holds `lines` lines afterwards, by `length` bytes as one undo step;
+// false when the document is as it was instead. A document that would grow past the last Position
+// is left alone, and so is one whose control has not the memory the replacement needs
+// (replacement_room.h): Scintilla deletes the range before it inserts the new bytes, and an
+// insertion that runs out of memory leaves the range deleted. Should a control lose the insertion
+// all the same, the document's length after it tells, and the step is undone at once, which gives
+// the range back from the control's own undo record where the control still takes an undo, and
+// leaves no undo step behind.
 bool replaceRangeWhole(HWND editor, Position start, Position end, const char *text,
-                       std::size_t length);
+                       std::size_t length, std::size_t lines);
 
 // Menu items of the host's menu bar, addressed by the identifier the host gave them.
 void checkMenuItem(std::int32_t commandId, bool checked);

@@ -69,7 +69,8 @@ SortedText blockFor(const SplitText &split) {
   const std::size_t length = sizeOrOutOfMemory(joinedLength(split.lines, split.ending.terminator));
   const std::size_t ordering = sizeOrOutOfMemory(orderingBytes(split.lines.size()));
   const std::size_t bytes = std::max({ordering, length, std::size_t{1}});
-  SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), bytes, length};
+  SortedText sorted{std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), bytes, length,
+                    split.lines.size()};
   adviseHugePages(sorted.block.get(), bytes);
   return sorted;
 }
@@ -80,7 +81,7 @@ void joinInto(SortedText &sorted, const SplitText &split, std::string_view buffe
 }
 
 bool replaceRange(HWND editor, Range range, const SortedText &text) {
-  return replaceRangeWhole(editor, range.start, range.end, text.data(), text.length);
+  return replaceRangeWhole(editor, range.start, range.end, text.data(), text.length, text.lines);
 }
 
 void sortLines(bool ascending) {

@@ -40,6 +40,7 @@ struct SortedText {
   std::unique_ptr<unsigned char[]> block;
   std::size_t bytes;  // the block's size
   std::size_t length; // the joined text's
+  std::size_t lines;  // in the joined text
   std::span<unsigned char> scratch() const { return {block.get(), bytes}; }
   const char *data() const { return reinterpret_cast<const char *>(block.get()); }
 };
