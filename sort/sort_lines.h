@@ -5,5 +5,6 @@
 // The document changes only through the one replacement at the end, so a failure before it (out
 // of memory, thrown as std::bad_alloc, or an answer of the control beyond 32-bit positions, thrown
 // as PositionOutOfReach) leaves the document as it was; what the run held is freed.
-// A replacement that the control deletes but cannot insert is undone at once (replaceRangeWhole).
+// No replacement is sent that the control has not the memory for, and one that the control
+// deletes but cannot insert all the same is undone at once (replaceRangeWhole).
 void sortLines(bool ascending);
