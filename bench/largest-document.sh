@@ -38,10 +38,16 @@ for program in wine_host_tests wine_host_tests_large_address_aware; do
 done
 # The runs alone: a bare wait would wait for the X server too.
 wait "${runs[@]}"
+status=0
 for program in wine_host_tests wine_host_tests_large_address_aware; do
   for kind in words logs; do
-    echo "$program: $(grep -m1 '^largest ' "$logs/$program-$kind.log" ||
-      echo "$kind: no result"; tail -3 "$logs/$program-$kind.log")"
+    if result=$(grep -m1 '^largest ' "$logs/$program-$kind.log"); then
+      echo "$program: $result"
+    else
+      echo "$program: $kind: no result; $(tail -3 "$logs/$program-$kind.log")" >&2
+      status=1
+    fi
   done
 done
 rm -rf "$logs" "$aware"
+exit $status

@@ -65,7 +65,7 @@ run_tests() {
   if [ "$code" -eq 0 ] && ! grep -q '^\[  PASSED  \] [1-9]' "$log"; then code=1; fi
   # The 32-bit program sweeps its free address space down across the sort's limits and names them.
   local limit
-  limit=$(grep -m1 '^32-bit limit: ' "$log")
+  limit=$(grep '^32-bit limit: ' "$log" | paste -sd ';' | sed 's/;32-bit limit: /; /g')
   [ -n "$limit" ] && results+=("$limit")
   rm -f "$log"
   if [ "$code" -eq 0 ]; then
@@ -180,7 +180,7 @@ check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_to_nul 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_new_file 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
-  # The sweep to the end of the address space gets a process of its own: after Scintilla fails
+  # The sweep to the end of the address space gets a process of its own: should Scintilla fail
   # inside a replacement, its window is in a state that breaks later tests of the same process.
   run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe --gtest_filter=-AddressSpace.*
   run_tests "32-bit address space" "$wine32" build/windows-x86/wine_host_tests.exe \

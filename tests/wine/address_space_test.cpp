@@ -1,9 +1,11 @@
 // The real 32-bit host near the end of its address space: the document sorted while only so many
-// megabytes are left, stepping down across the point where the sort first fails, so that some runs
-// fail in the module (which then sends no replacement) and some inside Scintilla's replacement
-// (SCI_GETSTATUS answers SC_STATUS_BADALLOC). Whichever fails, the document must come out as it
-// was or sorted, byte for byte, never cut short or half sorted, and one undo gives back the
-// original of a sort that went through. The summary names the amounts at which each first refused.
+// megabytes are left, stepping down across the point where the sort first fails. Scintilla deletes
+// the range before it inserts the new text, and an allocation that fails in between leaves the
+// range deleted and the document refusing every later change; so the module tries the memory the
+// replacement needs first and refuses, sending nothing, where it is not there. No run may fail
+// inside Scintilla (SCI_GETSTATUS answering SC_STATUS_BADALLOC): the document comes out as it was
+// or sorted, byte for byte, still takes edits, and one undo gives back the original of a sort that
+// went through. The summary names the amounts at which the module, and Scintilla, first refused.
 #include "bench/bench_data.h"
 #include "tests/wine/address_space.h"
 #include "tests/wine/wine_host.h"
@@ -173,11 +175,15 @@ Step sortWithOnlyLeft(std::size_t left, const Sweep &sweep) {
   if (after != original && after != sorted)
     step.problem +=
         "the document is neither the original nor sorted: " + lengthsOf(after, original);
+  if (step.outcome == Outcome::scintillaRefused)
+    step.problem +=
+        "Scintilla failed inside the replacement, status " + std::to_string(step.status) + "; ";
   if (step.outcome == Outcome::sorted) {
     view.undo();
     if (view.text() != original) step.problem += "one undo did not give back the original";
   }
   step.takesEdits = takesEdits(view);
+  if (!step.takesEdits) step.problem += "the document takes no more edits; ";
   step.leftAs = after == sorted     ? "sorted"
                 : after == original ? "as it was"
                                     : "cut to " + std::to_string(after.size()) + " bytes";
@@ -227,11 +233,12 @@ Sweep sweepOf(const char *name, const std::string &original, bool inner) {
 
 // Sweeps the free space down across both limits; the summary names where each first refused.
 std::string sweepDown(const Sweep &sweep) {
-  // From above what a sort needs (the document is held once by Scintilla, and a run needs about
-  // three times it more) down to what no sort can do with.
+  // From above what a sort of the whole document needs (the copy of the range, the sorted block,
+  // and the room tried for Scintilla's undo copies and new buffers: about six times the document)
+  // down to what no sort can do with.
   std::vector<Step> steps;
   std::printf("%s:\n", sweep.name);
-  for (std::size_t left = 16 * megabyte; left >= 8 * megabyte; left -= megabyte / 2) {
+  for (std::size_t left = 40 * megabyte; left >= 8 * megabyte; left -= 2 * megabyte) {
     steps.push_back(sortWithOnlyLeft(left, sweep));
     // Shown at once: should Scintilla break the process, the table up to there stays readable.
     std::printf("%s\n", row(steps.back()).c_str());
@@ -242,10 +249,9 @@ std::string sweepDown(const Sweep &sweep) {
   const std::size_t scintilla = firstRefusal(steps, Outcome::scintillaRefused);
   EXPECT_EQ(steps.front().outcome, Outcome::sorted) << sweep.name << ": the sweep starts too low";
   EXPECT_NE(module, 0u) << sweep.name << ": the sweep never reached the module's limit";
-  EXPECT_NE(scintilla, 0u) << sweep.name << ": the sweep never reached Scintilla's limit";
-  return "module refused at " + std::to_string(module) + " MB free, Scintilla at " +
-         std::to_string(scintilla) + " MB (" + sweep.name + " of " +
-         std::to_string(sweep.original.size() / megabyte) + " MB)";
+  return "module refused at " + std::to_string(module) + " MB free, Scintilla " +
+         (scintilla == 0 ? std::string("never") : "at " + std::to_string(scintilla) + " MB") +
+         " (" + sweep.name + " of " + std::to_string(sweep.original.size() / megabyte) + " MB)";
 }
 
 TEST(AddressSpace, NearItsEndASortLeavesTheWholeDocumentWholeOrSorted) {
@@ -253,12 +259,12 @@ TEST(AddressSpace, NearItsEndASortLeavesTheWholeDocumentWholeOrSorted) {
   std::printf("32-bit limit: %s\n", summary.c_str());
 }
 
-// Off until the module keeps Scintilla from failing inside the replacement: a failed insertion
-// leaves the selected lines deleted, and Scintilla's document then refuses every later change,
-// the module's SCI_UNDO among them (Document::DeleteChars, InsertString and Undo count
-// enteredModification up and never down again when an allocation throws between). The process
-// breaks a few runs later. --gtest_also_run_disabled_tests runs it.
-TEST(AddressSpace, DISABLED_NearItsEndASortLeavesTheSelectedLinesWholeOrSorted) {
+// Were Scintilla to fail inside this replacement, the selected lines would stay deleted: its
+// insertion's first allocation, the undo copy of the new text, comes after the old text is gone,
+// and its document then refuses every later change, an undo among them (Document::DeleteChars,
+// InsertString and Undo count enteredModification up and never down again when an allocation
+// throws between).
+TEST(AddressSpace, NearItsEndASortLeavesTheSelectedLinesWholeOrSorted) {
   const std::string summary =
       sweepDown(sweepOf("all but the first and last line", longLines(4 * megabyte), true));
   std::printf("32-bit limit: %s\n", summary.c_str());
