@@ -1,5 +1,6 @@
 // The memory a replacement needs, tried before anything is deleted.
 #include "host/replacement_room.h"
+#include "tests/address_sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,6 @@ TEST(ReplacementRoom, NamesTheBlocksTheControlMayAllocateAtOnce) {
   for (const auto &c : cases) EXPECT_EQ(replacementBlocks(c.size), c.blocks) << c.name;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool addressSpaceLimitWorks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool addressSpaceLimitWorks = false;
-#else
-constexpr bool addressSpaceLimitWorks = true;
-#endif
-#else
-constexpr bool addressSpaceLimitWorks = true;
-#endif
-
 std::uint64_t addressSpaceInUse() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0;
@@ -66,7 +55,7 @@ int refusesOnlyWhatDoesNotFit() {
 }
 
 TEST(ReplacementRoom, RefusesWhatTheProcessCannotMapAtOnce) {
-  if (!addressSpaceLimitWorks) GTEST_SKIP() << "AddressSanitizer maps more than any limit allows";
+  if (underAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps more than any limit allows";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(refusesOnlyWhatDoesNotFit()), testing::ExitedWithCode(0), "");
 }

@@ -1,6 +1,7 @@
 // The built sortlines program end to end: options, selections, line endings, the menu listing,
 // every error with its exit status and message, and files replaced whole or not at all.
 #include "sortlines/replacement.h"
+#include "tests/address_sanitizer.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"
 
@@ -293,20 +294,6 @@ TEST(Sortlines, ReportsAFileItMayNotRead) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "sortlines: " + file.string() + ": permission denied\n");
 }
-
-// AddressSanitizer reserves terabytes of address space at start, so under it no address-space limit
-// leaves a program room to run.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool underAddressSanitizer = true;
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
-#else
-constexpr bool underAddressSanitizer = false;
-#endif
 
 // Lines of nine digits, about `bytes` of them, in no order.
 std::string unsortedLines(std::size_t bytes) {
