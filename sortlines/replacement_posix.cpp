@@ -245,10 +245,9 @@ void copyAttributes(int original, int temporary) {
 bool copyOwnerAndMode(int original, int temporary) {
   struct stat from, to;
   if (fstat(original, &from) != 0) return false;
-  if (fchown(temporary, from.st_uid, from.st_gid) != 0 &&
-      fchown(temporary, static_cast<uid_t>(-1), from.st_gid) != 0) {
-    // Neither could be kept: the temporary keeps its maker's, which fstat shows below.
-  }
+  // Where neither can be kept, the temporary keeps its maker's, which fstat shows below.
+  if (fchown(temporary, from.st_uid, from.st_gid) != 0)
+    fchown(temporary, static_cast<uid_t>(-1), from.st_gid);
   if (fstat(temporary, &to) != 0) return false;
   mode_t mode = from.st_mode & 07777;
   if (to.st_uid != from.st_uid) mode &= ~S_ISUID;
