@@ -1,8 +1,8 @@
 // Document generation.
 #include "bench/bench_data.h"
 
-#include "sort/fresh_memory.h"
-#include "sort/line_endings.h"
+#include "common/fresh_memory.h"
+#include "module/sort/line_endings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // a line sort's cost, the same bytes for the same kind, count and seed on every machine.
 #pragma once
 
-#include "sort/order_lines.h"
+#include "module/sort/order_lines.h"
 
 #include <cstddef>
 #include <cstdint>

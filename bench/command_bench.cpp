@@ -6,12 +6,12 @@
 #include "bench/bench_data.h"
 #include "bench/bench_sizes.h"
 #include "bench/command_phases.h"
-#include "editcontrol/memory_edit_control.h"
-#include "host/host.h"
-#include "hostapp/edit_window.h"
-#include "hostapp/host_window.h"
-#include "sort/sort_lines.h"
-#include "sort/sort_options.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/parts/edit_window.h"
+#include "hosts/parts/host_window.h"
+#include "module/door/host.h"
+#include "module/sort/sort_lines.h"
+#include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 
 #include <memory>

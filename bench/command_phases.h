@@ -1,8 +1,8 @@
 // The sort command taken apart: its phases one at a time, through the very functions sortLines
-// runs (sort/sort_run.h), so that each can be timed alone.
+// runs (module/sort/sort_run.h), so that each can be timed alone.
 #pragma once
 
-#include "sort/sort_run.h"
+#include "module/sort/sort_run.h"
 
 #include <string>
 #include <string_view>

@@ -4,9 +4,9 @@
 
 #include "bench/bench_data.h"
 #include "bench/bench_sizes.h"
-#include "sort/fresh_memory.h"
-#include "sort/order_lines.h"
-#include "sort/sort_options.h"
+#include "common/fresh_memory.h"
+#include "module/sort/order_lines.h"
+#include "module/sort/sort_options.h"
 
 #include <algorithm>
 #include <array>

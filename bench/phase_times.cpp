@@ -12,15 +12,15 @@
 // --no-huge-pages keeps the process from getting huge pages on Linux, as a Windows process never
 // gets them; elsewhere it changes nothing.
 #include "bench/command_phases.h"
-#include "editcontrol/memory_edit_control.h"
-#include "host/host.h"
-#include "hostapp/control_window.h"
-#include "hostapp/host_window.h"
-#include "sort/fresh_memory.h"
-#include "sort/sort_lines.h"
-#include "sort/sort_options.h"
-#include "sortlines/file_io.h"
-#include "sortlines/saving_control.h"
+#include "common/fresh_memory.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/parts/control_window.h"
+#include "hosts/parts/host_window.h"
+#include "hosts/sortlines/file_io.h"
+#include "hosts/sortlines/saving_control.h"
+#include "module/door/host.h"
+#include "module/sort/sort_lines.h"
+#include "module/sort/sort_options.h"
 
 #include <chrono>
 #include <cstdint>

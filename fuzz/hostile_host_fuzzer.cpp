@@ -9,10 +9,10 @@
 // five bytes each (selection start, selection end, length, line of the start, its position, line
 // of the end, position of the line after it, column), then the document and the garbage.
 #include "fuzz/fuzz_input.h"
-#include "host/host.h"
-#include "hostapp/window_with_data.h"
-#include "plugin/commands.h"
-#include "sort/sort_options.h"
+#include "hosts/parts/window_with_data.h"
+#include "module/door/host.h"
+#include "module/plugin/commands.h"
+#include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 #include "testsupport/scripted_control.h"
 #include "testsupport/sort_reference.h"

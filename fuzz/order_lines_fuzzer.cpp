@@ -5,8 +5,8 @@
 // Input: flags (bit 0 ascending, bit 1 case counts), the compare column, a repeat count, then the
 // lines, split at LF. Repeating the lines gives long runs of equal lines and many lines at once.
 #include "fuzz/fuzz_input.h"
-#include "sort/order_lines.h"
-#include "sort/sort_options.h"
+#include "module/sort/order_lines.h"
+#include "module/sort/sort_options.h"
 #include "testsupport/sort_reference.h"
 
 #include <string>

@@ -4,13 +4,13 @@
 //
 // Input: flags (bit 0 ascending, 1 case counts, 2 compare from column, 3 secondary view, 4 single
 // byte code page), tab width, anchor and caret (16 bits each, little-endian), then the document.
-#include "editcontrol/memory_edit_control.h"
 #include "fuzz/fuzz_input.h"
-#include "host/host.h"
-#include "hostapp/edit_window.h"
-#include "hostapp/host_window.h"
-#include "sort/sort_lines.h"
-#include "sort/sort_options.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/parts/edit_window.h"
+#include "hosts/parts/host_window.h"
+#include "module/door/host.h"
+#include "module/sort/sort_lines.h"
+#include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 #include "testsupport/edit_view.h"
 

@@ -1,8 +1,8 @@
 // Running out of memory at any allocation of a sort run leaves the document as it was and leaks
 // nothing. The global allocation functions are replaced, so this is a program of its own.
-#include "hostapp/headless_host.h"
-#include "sort/sort_lines.h"
-#include "sort/sort_options.h"
+#include "hosts/parts/headless_host.h"
+#include "module/sort/sort_lines.h"
+#include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 #include "tests/test_host.h"
 

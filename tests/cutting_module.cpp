@@ -6,8 +6,8 @@
 //                that first byte then finds the file's bytes gone;
 //   "after-write" after a replacement at the document's end, which has the host open its output
 //                and write the document out, before reading the document again.
-#include "host/messages.h"
-#include "host/records.h"
+#include "interface/messages.h"
+#include "interface/records.h"
 
 #include <cstdint>
 #include <cstdlib>

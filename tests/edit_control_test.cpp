@@ -1,9 +1,9 @@
 // The in-memory edit control answers as the real engine does: lines, columns, text ranges, target
 // replacement and undo.
-#include "editcontrol/edit_messages.h"
-#include "editcontrol/memory_edit_control.h"
-#include "sort/sort_lines.h"
-#include "sort/sort_options.h"
+#include "hosts/editcontrol/edit_messages.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "module/sort/sort_lines.h"
+#include "module/sort/sort_options.h"
 #include "tests/guarded_bytes.h"
 #include "tests/test_host.h"
 

@@ -1,7 +1,7 @@
 // The library entry routine fills the command table on process attach and on nothing else.
-#include "plugin/command_table.h"
-#include "plugin/entry_points.h"
-#include "sort/sort_options.h"
+#include "module/plugin/command_table.h"
+#include "module/plugin/entry_points.h"
+#include "module/sort/sort_options.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // plain byte-by-byte references (the split is the reference's own): every line length around
 // those widths, every delimiter and terminator. Text and lines sit in allocations of their exact
 // size, so AddressSanitizer sees any read or write past them.
-#include "sort/byte_words.h"
-#include "sort/line_endings.h"
+#include "module/sort/byte_words.h"
+#include "module/sort/line_endings.h"
 #include "tests/guarded_bytes.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"

@@ -3,7 +3,7 @@
 // table (MUTE_TABLE), one whose table counts no entry (EMPTY_TABLE) or fewer (NEGATIVE_TABLE), and
 // one that lacks one export and is whole otherwise (LACKS_SET_INFO, LACKS_GET_NAME,
 // LACKS_GET_FUNCS_ARRAY, LACKS_BE_NOTIFIED).
-#include "host/records.h"
+#include "interface/records.h"
 
 #include <cstdint>
 

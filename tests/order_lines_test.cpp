@@ -1,7 +1,7 @@
 // Line ordering: the two predicates byte by byte, and orderLines' stability and reversal.
-#include "sort/case_fold.h"
-#include "sort/order_lines.h"
-#include "sort/sort_options.h"
+#include "module/sort/case_fold.h"
+#include "module/sort/order_lines.h"
+#include "module/sort/sort_options.h"
 #include "tests/test_host.h"
 
 #include <gtest/gtest.h>

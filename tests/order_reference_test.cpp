@@ -1,8 +1,8 @@
 // orderLines against a plain reference of the order: random lines from a small alphabet of the
 // bytes that matter, every column and predicate and direction, and a table of edges. Each line
 // lives in an allocation of its own size, so AddressSanitizer sees any read past a line's end.
-#include "sort/order_lines.h"
-#include "sort/sort_options.h"
+#include "module/sort/order_lines.h"
+#include "module/sort/sort_options.h"
 #include "tests/ordering_fixture.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"

@@ -3,8 +3,8 @@
 // agree up to a zero byte or up to the last byte of a key, runs of passes that split off almost
 // nothing before merging takes over, and lists that are in order already. Each case is held to the
 // plain reference of the order.
-#include "sort/code_paths.h"
-#include "sort/radix_order.h"
+#include "module/sort/code_paths.h"
+#include "module/sort/radix_order.h"
 #include "tests/ordering_fixture.h"
 #include "testsupport/sort_reference.h"
 

@@ -1,7 +1,7 @@
 // The ordering tests' lines and their check.
 #include "tests/ordering_fixture.h"
 
-#include "sort/sort_options.h"
+#include "module/sort/sort_options.h"
 #include "testsupport/sort_reference.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // end, and random lines from a small alphabet of the bytes that matter.
 #pragma once
 
-#include "sort/order_lines.h"
+#include "module/sort/order_lines.h"
 
 #include <cstdint>
 #include <initializer_list>

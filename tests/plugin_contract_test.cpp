@@ -4,7 +4,7 @@
 // start on every load. The same on every platform; see plugin_contract.h.
 #include "tests/plugin_contract.h"
 
-#include "plugin/command_table.h"
+#include "module/plugin/command_table.h"
 #include "tests/sort_cases.h"
 #include "testsupport/edit_view.h"
 #include "testsupport/visible_bytes.h"

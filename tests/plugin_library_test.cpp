@@ -3,8 +3,8 @@
 // second one, and our host itself (which identifiers run a command, and every piece of itself it
 // could not make). The contract that holds on every platform is in plugin_contract_test.cpp; the
 // hooks it needs are at the end.
-#include "hostapp/headless_host.h"
-#include "plugin/command_table.h"
+#include "hosts/parts/headless_host.h"
+#include "module/plugin/command_table.h"
 #include "standin/recorder.h"
 #include "tests/plugin_contract.h"
 

@@ -1,5 +1,5 @@
 // The memory a replacement needs, tried before anything is deleted.
-#include "host/replacement_room.h"
+#include "module/door/replacement_room.h"
 #include "tests/address_sanitizer.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // must leave. Shared by the tests on our in-memory edit control and those on the real engine.
 #pragma once
 
-#include "editcontrol/memory_edit_control.h"
+#include "hosts/editcontrol/memory_edit_control.h"
 
 #include <string>
 

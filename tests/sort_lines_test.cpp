@@ -1,9 +1,9 @@
 // The sort command end to end on in-memory edit controls: the range, the line endings, the
 // options, the exact messages of a run and undo.
-#include "sort/sort_lines.h"
+#include "module/sort/sort_lines.h"
 
-#include "host/messages.h"
-#include "sort/sort_options.h"
+#include "interface/messages.h"
+#include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 #include "tests/sort_cases.h"
 #include "tests/test_host.h"

@@ -1,6 +1,6 @@
 // The built sortlines program end to end: options, selections, line endings, the menu listing,
 // every error with its exit status and message, and files replaced whole or not at all.
-#include "sortlines/replacement.h"
+#include "hosts/sortlines/replacement.h"
 #include "tests/address_sanitizer.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"

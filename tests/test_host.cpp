@@ -1,7 +1,7 @@
 // The tests' host.
 #include "tests/test_host.h"
 
-#include "sort/sort_options.h"
+#include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 
 TestHost::TestHost() {

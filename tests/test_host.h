@@ -2,10 +2,10 @@
 // windows, with the module's handles and options reset for each test.
 #pragma once
 
-#include "editcontrol/memory_edit_control.h"
-#include "host/host.h"
-#include "hostapp/edit_window.h"
-#include "hostapp/host_window.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/parts/edit_window.h"
+#include "hosts/parts/host_window.h"
+#include "module/door/host.h"
 #include "testsupport/visible_bytes.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Driving an edit-control window by its messages.
 #include "testsupport/edit_view.h"
 
-#include "editcontrol/edit_messages.h"
+#include "hosts/editcontrol/edit_messages.h"
 
 LRESULT EditView::send(UINT message, WPARAM wParam, LPARAM lParam) const {
   return SendMessageA(window, message, wParam, lParam);

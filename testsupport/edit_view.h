@@ -2,7 +2,7 @@
 // a real Scintilla window under Windows, or a window of our in-memory control anywhere.
 #pragma once
 
-#include "host/platform.h"
+#include "interface/platform.h"
 #include "testsupport/sort_reference.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The scripted edit control.
 #include "testsupport/scripted_control.h"
 
-#include "hostapp/window_with_data.h"
+#include "hosts/parts/window_with_data.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // sanitizers see any buffer that is too short) and fills the text-range buffer as told.
 #pragma once
 
-#include "editcontrol/memory_edit_control.h"
-#include "host/messages.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "interface/messages.h"
 
 #include <functional>
 #include <optional>

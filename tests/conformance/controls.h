@@ -2,11 +2,11 @@
 // window that a sort run asks for the current view: our in-memory control and the real engine.
 #pragma once
 
-#include "editcontrol/memory_edit_control.h"
-#include "hostapp/edit_window.h"
-#include "hostapp/host_window.h"
-#include "tests/conformance/differential.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/parts/edit_window.h"
+#include "hosts/parts/host_window.h"
 #include "tests/conformance/engine_edit_control.h"
+#include "testsupport/differential.h"
 
 struct Controls {
   Controls();

@@ -1,9 +1,9 @@
 // Our in-memory edit control answers the messages the module and our hosts rely on as the real
 // engine does, on random documents from fixed seeds and on a table of edges.
-#include "editcontrol/edit_messages.h"
-#include "hostapp/control_window.h"
+#include "hosts/editcontrol/edit_messages.h"
+#include "hosts/parts/control_window.h"
 #include "tests/conformance/controls.h"
-#include "tests/conformance/differential.h"
+#include "testsupport/differential.h"
 #include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>

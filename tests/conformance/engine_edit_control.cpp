@@ -1,8 +1,8 @@
 // The real engine behind a stand-in window.
 #include "tests/conformance/engine_edit_control.h"
 
-#include "hostapp/control_window.h"
-#include "editcontrol/edit_messages.h"
+#include "hosts/editcontrol/edit_messages.h"
+#include "hosts/parts/control_window.h"
 
 #include <Qsci/qsciscintillabase.h>
 

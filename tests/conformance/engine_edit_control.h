@@ -3,7 +3,7 @@
 // edit control. Needs a QApplication (the conformance tests' main makes one).
 #pragma once
 
-#include "host/platform.h"
+#include "interface/platform.h"
 
 #include <memory>
 #include <string>

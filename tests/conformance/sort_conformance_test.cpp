@@ -2,8 +2,8 @@
 // for the table of sort cases and for random documents, selections and options; and one undo
 // through the engine brings the document back byte for byte.
 #include "tests/conformance/controls.h"
-#include "tests/conformance/differential.h"
 #include "tests/sort_cases.h"
+#include "testsupport/differential.h"
 #include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Running GNU sort over batches of documents, and shrinking what it disagrees with.
 #include "tests/reliability/gnu_sort.h"
 
-#include "editcontrol/memory_edit_control.h"
-#include "host/host.h"
-#include "hostapp/edit_window.h"
-#include "hostapp/host_window.h"
-#include "sort/sort_lines.h"
-#include "sort/sort_options.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/parts/edit_window.h"
+#include "hosts/parts/host_window.h"
+#include "module/door/host.h"
+#include "module/sort/sort_lines.h"
+#include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 #include "testsupport/visible_bytes.h"
 

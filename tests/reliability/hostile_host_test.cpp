@@ -2,13 +2,13 @@
 // answer nonsense or leave the text-range buffer alone, and a second setInfo in the middle of a
 // run. Whatever the host answers, the commands return normally, touch no memory but their own
 // (the sanitizer build runs these too) and do what the sort command's rules make of the answers.
-#include "editcontrol/edit_messages.h"
-#include "host/host.h"
-#include "hostapp/host_window.h"
-#include "hostapp/plugin_library.h"
-#include "plugin/command_table.h"
-#include "sort/sort_lines.h"
-#include "sort/sort_options.h"
+#include "hosts/editcontrol/edit_messages.h"
+#include "hosts/parts/host_window.h"
+#include "hosts/parts/plugin_library.h"
+#include "module/door/host.h"
+#include "module/plugin/command_table.h"
+#include "module/sort/sort_lines.h"
+#include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 #include "testsupport/scripted_control.h"
 #include "testsupport/visible_bytes.h"

@@ -10,8 +10,8 @@
 #include "tests/wine/address_space.h"
 #include "tests/wine/wine_host.h"
 
-#include "editcontrol/edit_messages.h"
-#include "plugin/command_table.h"
+#include "hosts/editcontrol/edit_messages.h"
+#include "module/plugin/command_table.h"
 #include "testsupport/sort_reference.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // the differential check of tests/conformance/ (random documents, random calls, both answers
 // compared field by field, a mismatch shrunk to its smallest case) with Scintilla.dll as the
 // referee. The module's sort probe runs a copy of the module's sources built into this program.
-#include "editcontrol/memory_edit_control.h"
-#include "hostapp/edit_window.h"
-#include "hostapp/host_window.h"
-#include "tests/conformance/differential.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/parts/edit_window.h"
+#include "hosts/parts/host_window.h"
 #include "tests/wine/wine_host.h"
+#include "testsupport/differential.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Files beside the running program.
 #include "tests/wine/plugin_path.h"
 
-#include "host/platform.h"
+#include "interface/platform.h"
 
 std::string besideProgram(const std::string &name) {
   char path[MAX_PATH] = {};

@@ -4,8 +4,8 @@
 // code change their way of working. Every sort is undone by one
 // SCI_UNDO, byte for byte. The range, the column and so the expected text come from what the
 // control itself reports, since it may move a position that lies inside a character.
-#include "tests/conformance/differential.h"
 #include "tests/wine/wine_host.h"
+#include "testsupport/differential.h"
 #include "testsupport/edit_view.h"
 #include "testsupport/visible_bytes.h"
 

@@ -1,7 +1,7 @@
 // Shows the host's main window with the module's menu dropped down, as a user sees it after
 // picking "Use Case-sensitivity" once, and keeps it open for scripts/menu-picture.sh to take a
 // picture. Prints "menu open" when it is; ends itself after a minute should nobody end it sooner.
-#include "hostapp/headless_host.h"
+#include "hosts/parts/headless_host.h"
 #include "tests/wine/plugin_path.h"
 
 #include <cstdio>

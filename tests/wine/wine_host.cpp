@@ -1,7 +1,7 @@
 // The shared pieces of the tests on Windows.
 #include "tests/wine/wine_host.h"
 
-#include "editcontrol/edit_messages.h"
+#include "hosts/editcontrol/edit_messages.h"
 
 #include <gtest/gtest.h>
 

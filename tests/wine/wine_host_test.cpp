@@ -5,7 +5,7 @@
 #include "tests/plugin_contract.h"
 #include "tests/wine/wine_host.h"
 
-#include "plugin/command_table.h"
+#include "module/plugin/command_table.h"
 
 #include <gtest/gtest.h>
 

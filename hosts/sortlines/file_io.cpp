@@ -1,0 +1,284 @@
+// File input and output for sortlines. The few differences between Windows and POSIX systems
+// that matter here are settled at the top of this file.
+#include "hosts/sortlines/file_io.h"
+
+#include "common/fresh_memory.h"
+#include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/sortlines/replacement.h"
+#include "interface/platform.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+#include <io.h>
+namespace {
+constexpr int binaryMode = _O_BINARY;
+// Windows has no FIFO that a path names, so nothing opened for reading can keep it waiting.
+constexpr int withoutWaiting = 0;
+void waitOnReads(int) {}
+void useBinaryStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+// Windows refuses to cut short a file that is mapped, so nothing can take the bytes away.
+std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!mapping) return std::nullopt;
+  // The view keeps the mapping, and the mapping the file, for as long as it is there.
+  const void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
+  CloseHandle(mapping);
+  if (!view) return std::nullopt;
+  return std::string_view(static_cast<const char *>(view), size);
+}
+void unmapFile(std::string_view bytes) { UnmapViewOfFile(bytes.data()); }
+using FileStatus = struct _stat64;
+int statusOf(int descriptor, FileStatus &status) { return _fstat64(descriptor, &status); }
+bool isPipe(const FileStatus &) { return false; }
+} // namespace
+#else
+#include <csignal>
+#include <sys/mman.h>
+#include <unistd.h>
+namespace {
+constexpr int binaryMode = 0;
+// A FIFO is opened without waiting for a writer, so that -i can refuse it before anything else;
+// reads wait for its data as usual.
+constexpr int withoutWaiting = O_NONBLOCK;
+void waitOnReads(int descriptor) {
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+}
+using FileStatus = struct stat;
+int statusOf(int descriptor, FileStatus &status) { return fstat(descriptor, &status); }
+bool isPipe(const FileStatus &status) { return S_ISFIFO(status.st_mode); }
+void useBinaryStreams() {}
+
+// Reading a mapped file that another program has cut short raises SIGBUS. The run then ends with
+// a message instead of a crash, and a temporary output file does not stay behind.
+void onFileCutShort(int) {
+  static const char message[] = "sortlines: the input file was cut short while it was read\n";
+  [[maybe_unused]] const auto written = ::write(2, message, sizeof message - 1);
+  removePendingTemporary();
+  _exit(1);
+}
+
+std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
+  void *start = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+  if (start == MAP_FAILED) return std::nullopt;
+  std::signal(SIGBUS, onFileCutShort);
+  return std::string_view(static_cast<const char *>(start), size);
+}
+
+void unmapFile(std::string_view bytes) { munmap(const_cast<char *>(bytes.data()), bytes.size()); }
+} // namespace
+#endif
+
+namespace {
+
+// Large files are written in pieces of this size, small enough for every C runtime's write.
+constexpr std::size_t pieceSize = std::size_t{1} << 26;
+
+std::string describe(int error) {
+  switch (error) {
+  case ENOENT:
+    return "no such file";
+  case EISDIR:
+    return "is a directory";
+  case EACCES:
+  case EPERM:
+    return "permission denied";
+  case ENOSPC:
+    return "no space left on the device";
+  case EFBIG:
+    return "file too large";
+  case EROFS:
+    return "read-only file system";
+#if defined(ESTALE)
+  case ESTALE:
+    return "changed by another program meanwhile";
+#endif
+  default:
+    return std::strerror(error);
+  }
+}
+
+bool failWith(std::string &error, const std::string &what, int code) {
+  error = what + ": " + describe(code);
+  return false;
+}
+
+const char cutShortMessage[] = "the input file was cut short while it was read";
+
+// Reads `descriptor` to its end, or to one byte past `most`, which tells the caller that the input
+// is too large without reading the rest of it (standard input and devices may have no end).
+bool readAll(int descriptor, std::string &bytes, std::size_t expected, std::size_t most) {
+  bytes.clear();
+  const std::size_t stop = most + 1;
+  // One byte more than expected, so that a file read whole meets its end without the buffer
+  // growing: growing would copy the whole text into fresh memory.
+  bytes.reserve(std::min(expected, most) + 1);
+  // The document asks for huge pages before it is first touched, as the module's buffers do.
+  adviseHugePages(bytes.data(), bytes.capacity());
+  // Appended piece by piece from a buffer that stays in the cache: sizing the string first would
+  // fill it with zeros, one more pass over the whole text.
+  char piece[std::size_t{1} << 17];
+  while (bytes.size() < stop) {
+    const auto got = ::read(descriptor, piece,
+                            static_cast<unsigned>(std::min(sizeof piece, stop - bytes.size())));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    const std::size_t needed = bytes.size() + static_cast<std::size_t>(got);
+    // Growth stops at the bound, where doubling could ask for twice the memory the bound needs.
+    if (needed > bytes.capacity()) {
+      bytes.reserve(std::min(std::max(needed, 2 * bytes.capacity()), stop));
+      adviseHugePages(bytes.data(), bytes.capacity());
+    }
+    bytes.append(piece, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+bool writeAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t piece = std::min(pieceSize, bytes.size());
+    const auto written = ::write(descriptor, bytes.data(), static_cast<unsigned>(piece));
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+constexpr std::size_t mostBytes = static_cast<std::size_t>(MemoryEditControl::maxLength);
+
+bool failTooLarge(std::string &error, const std::string &name) {
+  error =
+      name + ": too large: an edit control holds at most " + std::to_string(mostBytes) + " bytes";
+  return false;
+}
+
+// What cannot be an input (a directory), or cannot be replaced by -i (a FIFO, whose
+// data are gone once read): one line, before anything is read.
+bool refuseKind(const FileStatus &status, bool replacing, const std::string &path,
+                std::string &error) {
+  if ((status.st_mode & S_IFMT) == S_IFDIR) return failWith(error, path, EISDIR);
+  if (replacing && isPipe(status)) {
+    error = path + ": is a named pipe, which -i cannot replace";
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+InputText::~InputText() { close(); }
+
+void InputText::close() {
+  if (mapped_) unmapFile(*mapped_);
+  mapped_.reset();
+  std::string().swap(read_);
+}
+
+bool InputText::openStream(int descriptor, std::size_t expected, const std::string &name,
+                           std::string &error) {
+  if (!readAll(descriptor, read_, expected, mostBytes)) return failWith(error, name, errno);
+  if (read_.size() <= mostBytes) return true;
+  std::string().swap(read_);
+  return failTooLarge(error, name);
+}
+
+bool InputText::open(const std::string &path, bool replacing, std::string &error) {
+  useBinaryStreams();
+  if (path == "-") return openStream(0, 0, "standard input", error);
+  // A socket cannot be opened at all, so its kind is asked by name first.
+  std::error_code code;
+  if (fs::is_socket(path, code)) {
+    error = path + ": is a socket";
+    return false;
+  }
+  const int descriptor =
+      ::open(path.c_str(), O_RDONLY | binaryMode | (replacing ? withoutWaiting : 0));
+  if (descriptor < 0) return failWith(error, path, errno);
+  FileStatus status;
+  bool opened = statusOf(descriptor, status) == 0 || failWith(error, path, errno);
+  opened = opened && refuseKind(status, replacing, path, error);
+  const bool regular = opened && (status.st_mode & S_IFMT) == S_IFREG;
+  const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
+  // Refused by its size, before a byte of it is mapped or read.
+  if (size > mostBytes) opened = failTooLarge(error, path);
+  // An empty file has nothing to map.
+  if (opened && size != 0) mapped_ = mapFile(descriptor, static_cast<std::size_t>(size));
+  if (opened && !mapped_) {
+    waitOnReads(descriptor);
+    opened = openStream(descriptor, static_cast<std::size_t>(size), path, error);
+  }
+  ::close(descriptor);
+  return opened;
+}
+
+Output::~Output() {
+  if (opened_ && !committed_) dropReplacement(replacement_);
+}
+
+bool Output::open(std::string &error) {
+  opened_ = true;
+  if (!path_) {
+    useBinaryStreams();
+    return true;
+  }
+  if (startReplacement(*path_, replacement_)) return true;
+  const int code = errno;
+  dropReplacement(replacement_);
+  return failWith(error, *path_ + ": cannot write", code);
+}
+
+bool Output::write(std::string_view bytes, std::string &error) {
+  if (!opened_ && !open(error)) return false;
+  if (!path_) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
+    return failWith(error, "standard output", errno);
+  }
+  if (writeAll(replacement_.descriptor, bytes)) {
+    if (!bytes.empty() && !wroteBytes_) stopForTest("write");
+    wroteBytes_ = wroteBytes_ || !bytes.empty();
+    return true;
+  }
+  // The bytes written come from the mapped input, or from the module's memory: a fault reading
+  // them means the input lost them.
+  if (errno == EFAULT) {
+    error = cutShortMessage;
+    return false;
+  }
+  return failWith(error, *path_ + ": cannot write", errno);
+}
+
+bool Output::commit(std::string &error) {
+  if (!opened_ && !open(error)) return false;
+  if (!path_) {
+    if (std::fflush(stdout) == 0) return true;
+    return failWith(error, "standard output", errno);
+  }
+  if (!finishReplacement(replacement_)) return failWith(error, *path_ + ": cannot write", errno);
+  committed_ = true;
+  return true;
+}
+
+bool writeWhole(Output &output, std::string_view bytes, std::string &error) {
+  return output.write(bytes, error) && output.commit(error);
+}
+
+std::string programDirectory() {
+  char path[4096] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (length == 0 || length >= sizeof path) return ".";
+  return fs::path(path).parent_path().string();
+}

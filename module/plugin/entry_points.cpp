@@ -1,0 +1,52 @@
+// The library entry routine, the exports and the one-time separator fix-up.
+#include "module/plugin/entry_points.h"
+
+#include "module/door/host.h"
+#include "module/plugin/command_table.h"
+#include "module/plugin/contained.h"
+
+namespace {
+
+constexpr char moduleName[] = "Sort";
+
+// The fix-up's loop index doubles as its "done" mark: once it has run it stays at commandCount.
+std::uint32_t separatorScanIndex = 0;
+
+constexpr MENUITEMINFOA makeSeparatorItemInfo() {
+  MENUITEMINFOA info{};
+  info.cbSize = sizeof(MENUITEMINFOA);
+  info.fMask = MIIM_TYPE;
+  info.fType = MFT_SEPARATOR;
+  return info;
+}
+const MENUITEMINFOA separatorItemInfo = makeSeparatorItemInfo();
+
+// The host cannot make a separator from a table entry, so the module turns every entry whose
+// caption starts with "-" into one, once, when the host first speaks to it after building the menu.
+void fixUpSeparators() {
+  if (separatorScanIndex != 0) return;
+  MENUITEMINFOA info = separatorItemInfo;
+  for (separatorScanIndex = 0; separatorScanIndex < commandCount; ++separatorScanIndex) {
+    const CommandItem &entry = commandTable[separatorScanIndex];
+    if (entry.itemName[0] == '-') setMenuItemInfo(entry.commandId, info);
+  }
+  drawMenuBar();
+}
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) fillCommandTable();
+  return TRUE;
+}
+
+void PLUGIN_CALL setInfo(HostHandles handles) { hostHandles = handles; }
+
+const char *PLUGIN_CALL getName() { return moduleName; }
+
+CommandItem *PLUGIN_CALL getFuncsArray(std::int32_t *count) {
+  *count = commandCount;
+  return commandTable;
+}
+
+void PLUGIN_CALL beNotified(void *) { contained(fixUpSeparators); }

@@ -1,4 +1,0 @@
-// The module-wide option state.
-#include "sort/sort_options.h"
-
-SortOptions sortOptions{};
