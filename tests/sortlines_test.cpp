@@ -398,11 +398,24 @@ TEST(Sortlines, LeavesTheOriginalWhenTheReplacementCannotBeWritten) {
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << "no temporary file left";
 }
 
+// How each option's line in the help begins: its names, its value, and the column its help starts
+// at, on a second line too. README.md shows the same lines.
+const char *const helpLineStarts[] = {
+    "  -d, --descending        pick",  "  -c, --case-sensitive    pick",
+    "  -k, --from-column       pick",  "  -s, --select A:B        anchor",
+    "                          A:A",   "      --tab-width N       the",
+    "  -o, --output PATH       write", "  -i, --in-place          replace",
+    "      --menu              print", "      --plugin PATH       the",
+    "  -h, --help              show",  "      --version           show",
+};
+
 TEST(Sortlines, AnswersHelpAndVersion) {
   for (const char *asked : {"--help", "-h"}) {
     const Outcome help = runSortlines({asked});
     EXPECT_EQ(help.status, 0) << asked;
     EXPECT_NE(help.out.find("Usage: sortlines [OPTIONS] [FILE]"), std::string::npos) << asked;
+    for (const char *start : helpLineStarts)
+      EXPECT_NE(help.out.find("\n"s + start), std::string::npos) << asked << ": " << start;
   }
   const Outcome version = runSortlines({"--version"});
   EXPECT_EQ(version.status, 0);
