@@ -139,10 +139,7 @@ LRESULT MemoryEditControl::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     return targetEnd_;
   case SCI_REPLACETARGET: {
     const Position count = position < 0 ? static_cast<Position>(std::strlen(text)) : position;
-    replace(targetStart_, targetEnd_, {text, static_cast<std::size_t>(count)});
-    targetEnd_ = targetStart_ + count;
-    ++replacementCount_;
-    return count;
+    return replaceTarget({text, static_cast<std::size_t>(count)});
   }
   case SCI_ADDTEXT: {
     const Position at = caret_;
@@ -367,6 +364,14 @@ Position MemoryEditControl::column(Position position) const {
     i += static_cast<Position>(characterLength(static_cast<std::size_t>(i)));
   }
   return result;
+}
+
+LRESULT MemoryEditControl::replaceTarget(std::string_view replacement) {
+  replace(targetStart_, targetEnd_, replacement);
+  const auto count = static_cast<Position>(replacement.size());
+  targetEnd_ = targetStart_ + count;
+  ++replacementCount_;
+  return count;
 }
 
 void MemoryEditControl::replace(Position start, Position end, std::string_view inserted) {

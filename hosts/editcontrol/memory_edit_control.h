@@ -1,5 +1,6 @@
 // An edit control held in memory that answers Scintilla messages as the real engine does, for the
-// headless host and the tests: the document, its line index, a selection, a target and undo.
+// headless host and the tests: the document, its line index, a selection, a target and undo. A
+// host that wants the replacement of the target elsewhere overrides replaceTarget.
 #pragma once
 
 #include "interface/platform.h"
@@ -17,6 +18,8 @@ public:
 
   // Positions are 32-bit on the wire, so no document grows beyond this.
   static constexpr Position maxLength = INT32_MAX;
+
+  virtual ~MemoryEditControl() = default;
 
   // Answers one message. Never throws: a message that runs out of memory changes nothing and
   // leaves SC_STATUS_BADALLOC for SCI_GETSTATUS, as the real engine does.
@@ -52,6 +55,14 @@ public:
   Position lineFromPosition(Position position) const;
   Position positionFromLine(Position line) const;
   Position column(Position position) const;
+
+protected:
+  // What SCI_REPLACETARGET does with its bytes, and its answer: here the target becomes
+  // `replacement`, the target then spans it, and the replacement is counted. What it throws goes
+  // to SCI_GETSTATUS, as from any message.
+  virtual LRESULT replaceTarget(std::string_view replacement);
+  Position targetStart() const { return targetStart_; }
+  Position targetEnd() const { return targetEnd_; }
 
 private:
   struct Change {

@@ -127,10 +127,12 @@ std::vector<MenuItemView> PluginHost::menuItems() const {
   return items;
 }
 
+HeadlessHost::HeadlessHost() : HeadlessHost(ownPrimary_) {}
+
 // The primary view is made first, whatever order the compiler gives a call's arguments.
-HeadlessHost::HeadlessHost() {
-  HWND primary = createEditWindow(primary_);
-  setViews(primary, createEditWindow(secondary_));
+HeadlessHost::HeadlessHost(MemoryEditControl &primary) : primary_(primary) {
+  HWND primaryWindow = createEditWindow(primary_);
+  setViews(primaryWindow, createEditWindow(secondary_));
 }
 
 HeadlessHost::~HeadlessHost() {

@@ -75,16 +75,21 @@ private:
   std::string failure_;
 };
 
-// The host of sortlines and the tests: its views are two in-memory edit controls of its own.
+// The host of sortlines and the tests: its views are two in-memory edit controls, its own or, for
+// the primary one, one the caller lends it.
 class HeadlessHost : public PluginHost {
 public:
   HeadlessHost();
+  // With `primary` as the primary view, as sortlines' control that writes the sort's result out;
+  // it must outlive the host.
+  explicit HeadlessHost(MemoryEditControl &primary);
   ~HeadlessHost() override;
 
   MemoryEditControl &primary() { return primary_; }
   MemoryEditControl &secondary() { return secondary_; }
 
 private:
-  MemoryEditControl primary_;
+  MemoryEditControl ownPrimary_;
+  MemoryEditControl &primary_;
   MemoryEditControl secondary_;
 };

@@ -1,8 +1,6 @@
 // sortlines: runs the Sort plug-in module on a file from a shell, playing the host editor's part:
 // the module is loaded by its exports, given a main window and two edit controls, shown in a menu,
 // and driven only by picking its menu items.
-#include "hosts/parts/control_window.h"
-#include "hosts/parts/edit_window.h"
 #include "hosts/parts/headless_host.h"
 #include "hosts/sortlines/file_io.h"
 #include "hosts/sortlines/options.h"
@@ -22,23 +20,6 @@ int report(int status, const std::string &message) {
   std::fprintf(stderr, "sortlines: %s\n", message.c_str());
   return status;
 }
-
-// The host: its primary view writes the sort's result to the output; the secondary one is there
-// because the host editor has one.
-class SortlinesHost : public PluginHost {
-public:
-  explicit SortlinesHost(Output &output) : primary(output) {
-    // The primary view is made first, whatever order the compiler gives a call's arguments.
-    HWND primaryWindow = createControlWindow("SortlinesEditControl", primary);
-    setViews(primaryWindow, createEditWindow(secondary));
-  }
-  ~SortlinesHost() override {
-    for (HWND window : {secondaryWindow(), primaryWindow()}) DestroyWindow(window);
-  }
-
-  SavingEditControl primary;
-  MemoryEditControl secondary;
-};
 
 std::string menuText(const PluginHost &host) {
   std::string text = host.moduleName() + "\n";
@@ -65,8 +46,9 @@ std::optional<std::string> outputPath(const Options &options) {
   return options.output;
 }
 
-// Loads the document into the primary view and picks the command; the view writes the result.
-int sortInto(SortlinesHost &host, Output &output, const Options &options) {
+// Loads the document into the primary view, `editor`, and picks the command; the view writes the
+// result.
+int sortInto(PluginHost &host, SavingEditControl &editor, Output &output, const Options &options) {
   std::string error;
   InputText document;
   if (!document.open(options.input, options.inPlace, error)) return report(fileFailed, error);
@@ -76,7 +58,6 @@ int sortInto(SortlinesHost &host, Output &output, const Options &options) {
     return report(usageFailed, "--select " + options.selectionText + ": outside 0.." +
                                    std::to_string(length) + ", the length of " + input);
 
-  SavingEditControl &editor = host.primary;
   // Nobody undoes anything here, so the control keeps no second copy of the text for it.
   editor.setUndoCollection(false);
   editor.setTabWidth(options.tabWidth);
@@ -101,7 +82,10 @@ int sortInto(SortlinesHost &host, Output &output, const Options &options) {
 
 int run(const Options &options) {
   Output output(outputPath(options));
-  SortlinesHost host(output);
+  // The primary view writes the sort's result to the output; the secondary one is there because
+  // the host editor has one.
+  SavingEditControl editor(output);
+  HeadlessHost host(editor);
   const std::string plugin =
       options.plugin.value_or(programDirectory() + "/" SORT_PLUGIN_FILE_NAME);
   std::string error;
@@ -109,7 +93,7 @@ int run(const Options &options) {
     return report(fileFailed, host.failure().empty() ? "--plugin " + plugin + ": " + error
                                                      : "cannot set up the host: " + error);
   host.notify();
-  if (!options.menu) return sortInto(host, output, options);
+  if (!options.menu) return sortInto(host, editor, output, options);
   if (!pickOptions(host, options, error)) return report(fileFailed, error);
   if (!writeWhole(output, menuText(host), error)) return report(fileFailed, error);
   return succeeded;

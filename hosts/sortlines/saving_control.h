@@ -8,21 +8,23 @@
 #include "hosts/sortlines/file_io.h"
 
 #include <string>
+#include <string_view>
 
 class SavingEditControl : public MemoryEditControl {
 public:
   explicit SavingEditControl(Output &output) : output_(output) {}
 
-  // As MemoryEditControl answers, but a replacement of a target inside the document is written
-  // to the output; the document itself stays as it was, since nothing reads it again.
-  LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
-
   // How many replacements went to the output, and why writing one failed, if it did.
   int savedReplacements() const { return saved_; }
   const std::string &writeError() const { return writeError_; }
 
+protected:
+  // A replacement of a target inside the document is written to the output; the document itself
+  // stays as it was, since nothing reads it again.
+  LRESULT replaceTarget(std::string_view replacement) override;
+
 private:
-  LRESULT save(Position count, const char *text);
+  LRESULT save(std::string_view replacement);
 
   Output &output_;
   int saved_ = 0;
