@@ -10,10 +10,10 @@
 // of the end, position of the line after it, column), then the document and the garbage.
 #include "fuzz/fuzz_input.h"
 #include "hosts/parts/window_with_data.h"
-#include "module/door/host.h"
 #include "module/plugin/commands.h"
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
+#include "testsupport/in_process_host.h"
 #include "testsupport/scripted_control.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"
@@ -209,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   hostAnswer = {!input.bit(flags, 3), input.bit(flags, 4) ? 7 : 0};
   ScriptedControl primary;
   ScriptedControl secondary;
-  hostHandles = {createHost(), primary.window(), secondary.window()};
+  const InProcessHost host({createHost(), primary.window(), secondary.window()});
   const bool secondaryChosen = hostAnswer.answersView && hostAnswer.view != 0;
   ScriptedControl &chosen = secondaryChosen ? secondary : primary;
   const ScriptedControl &other = secondaryChosen ? primary : secondary;

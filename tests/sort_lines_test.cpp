@@ -32,7 +32,7 @@ TEST(SortLines, SortsEachCase) {
 TEST(SortLines, WorksOnTheSecondaryViewAlone) {
   TestHost host;
   host.primary.setText("z\ny\n");
-  host.state.currentView = 7;
+  host.inProcess.state.currentView = 7;
   host.load("b\na\n");
   sortLines(true);
   EXPECT_EQ(host.secondary.text(), "a\nb\n");
@@ -72,12 +72,12 @@ TEST(SortLines, SendsExactlyTheMessagesOfARun) {
     for (bool fromColumn : {false, true}) {
       for (bool selected : {false, true}) {
         TestHost host;
-        host.state.currentView = view;
+        host.inProcess.state.currentView = view;
         sortOptions.compareFromColumn = fromColumn;
         host.load("b\nc\na\nd\n", selected ? 2 : 4, 4);
         sortLines(true);
         const HWND editor = view == 0 ? host.primaryWindow : host.secondaryWindow;
-        std::vector<Sent> expected{{host.mainWindow, HOSTM_GETCURRENTEDITOR, 0},
+        std::vector<Sent> expected{{host.inProcess.handles.hostWindow, HOSTM_GETCURRENTEDITOR, 0},
                                    {editor, SCI_GETSELECTIONSTART, 0},
                                    {editor, SCI_GETSELECTIONEND, 0}};
         if (selected)

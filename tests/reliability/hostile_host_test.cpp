@@ -10,6 +10,7 @@
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
+#include "testsupport/in_process_host.h"
 #include "testsupport/scripted_control.h"
 #include "testsupport/visible_bytes.h"
 
@@ -324,9 +325,8 @@ TEST(HostileHost, SecondSetInfoInTheMiddleOfARun) {
 // linked in here, so that its options can be read.)
 TEST(HostileHost, ARunThatReadsNothingLeavesNoStaleCompareColumn) {
   standinReset();
-  HostWindowState state;
   ScriptedControl control;
-  hostHandles = {createHostWindow(state), control.window(), nullptr};
+  const InProcessHost host(control.window(), nullptr);
   control.document().setText("b\na\n");
   control.answerWith([](UINT message, WPARAM) -> std::optional<LRESULT> {
     if (message == SCI_GETLENGTH) return -1;
@@ -336,7 +336,6 @@ TEST(HostileHost, ARunThatReadsNothingLeavesNoStaleCompareColumn) {
   sortLines(true);
   EXPECT_EQ(sortOptions.compareColumn, 0u);
   EXPECT_EQ(control.document().text(), "b\na\n");
-  hostHandles = {};
 }
 
 // Scintilla replaces a target by deleting it and then inserting; when the insertion runs out of
@@ -362,9 +361,8 @@ TEST(HostileHost, AReplacementTheControlDidNotTakeLeavesTheDocument) {
   };
   for (const auto &c : cases) {
     standinReset();
-    HostWindowState state;
     ScriptedControl control;
-    hostHandles = {createHostWindow(state), control.window(), nullptr};
+    const InProcessHost host(control.window(), nullptr);
     MemoryEditControl &document = control.document();
     document.setText(c.before);
     document.handleMessage(SCI_APPENDTEXT, c.edit.size(), reinterpret_cast<LPARAM>(c.edit.data()));
@@ -381,7 +379,6 @@ TEST(HostileHost, AReplacementTheControlDidNotTakeLeavesTheDocument) {
     ASSERT_TRUE(document.undo()) << c.name << ": the user's edit is undoable";
     EXPECT_EQ(visible(document.text()), visible(c.before)) << c.name;
     EXPECT_FALSE(document.canUndo()) << c.name << ": the run left an undo step of its own";
-    hostHandles = {};
   }
 }
 
