@@ -8,11 +8,10 @@
 #include "bench/command_phases.h"
 #include "hosts/editcontrol/memory_edit_control.h"
 #include "hosts/parts/edit_window.h"
-#include "hosts/parts/host_window.h"
-#include "module/door/host.h"
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
+#include "testsupport/in_process_host.h"
 
 #include <memory>
 
@@ -22,13 +21,11 @@ namespace {
 struct BenchHost {
   BenchHost() {
     standinSetRecording(false);
-    HWND window = createHostWindow(state);
-    HWND editor = createEditWindow(control);
-    hostHandles = {window, editor, editor};
     sortOptions = {};
   }
-  HostWindowState state;
   MemoryEditControl control;
+  HWND editor = createEditWindow(control);
+  InProcessHost inProcess{editor, editor};
 };
 
 BenchHost &host() {
@@ -75,7 +72,7 @@ void benchPhase(benchmark::State &state, DataKind kind, std::size_t count, Phase
     state.PauseTiming();
     if (phase == Phase::replace) load(document, false);
     PhaseRun run;
-    run.editor = hostHandles.primaryEditor;
+    run.editor = host().editor;
     run.range = {0, static_cast<Position>(document.size())};
     for (Phase before : allPhases) {
       if (before == phase) break;

@@ -15,12 +15,11 @@
 #include "common/fresh_memory.h"
 #include "hosts/editcontrol/memory_edit_control.h"
 #include "hosts/parts/control_window.h"
-#include "hosts/parts/host_window.h"
 #include "hosts/sortlines/file_io.h"
 #include "hosts/sortlines/saving_control.h"
-#include "module/door/host.h"
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
+#include "testsupport/in_process_host.h"
 
 #include <chrono>
 #include <cstdint>
@@ -178,14 +177,12 @@ void timeWarm(PhaseRun &phases, std::vector<Line> &unordered) {
 int run(const Options &options) {
   if (options.noHugePages) forbidHugePages();
   quietStandIn();
-  HostWindowState state;
   // As sortlines does: the sort's replacement goes straight to the output, here one that keeps
   // nothing.
   Output output(std::string{discarded});
   SavingEditControl control(output);
-  HWND window = createHostWindow(state);
   HWND editor = createControlWindow("PhaseTimesEditControl", control);
-  hostHandles = {window, editor, editor};
+  const InProcessHost host(editor, editor);
   sortOptions = {};
   sortOptions.caseSensitive = options.caseSensitive;
 

@@ -10,10 +10,11 @@
 // of the end, position of the line after it, column), then the document and the garbage.
 #include "fuzz/fuzz_input.h"
 #include "hosts/parts/window_with_data.h"
-#include "module/door/host.h"
 #include "module/plugin/commands.h"
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
+#include "testsupport/in_process_host.h"
+#include "testsupport/run_messages.h"
 #include "testsupport/scripted_control.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"
@@ -57,13 +58,6 @@ std::optional<std::int32_t> valueOf(const Answer &answer) {
   return static_cast<std::int32_t>(answer.value);
 }
 
-// Positions and lines travel sign-extended, as the control reads them back.
-WPARAM asWParam(std::int32_t value) { return static_cast<WPARAM>(static_cast<LPARAM>(value)); }
-
-std::int32_t answerOf(const ReceivedMessage &received) {
-  return static_cast<std::int32_t>(received.answer);
-}
-
 struct HostAnswer {
   bool answersView = true;
   std::int32_t view = 0;
@@ -78,117 +72,56 @@ LRESULT CALLBACK hostProcedure(HWND, UINT message, WPARAM, LPARAM lParam) {
 
 HWND createHost() { return createWindowWithData("SortFuzzedHost", hostProcedure, nullptr); }
 
-// Walks the control's log against the messages that its own answers call for.
-class Walk {
-public:
-  explicit Walk(const std::vector<ReceivedMessage> &log) : log_(log) {}
+std::string described(UINT message, WPARAM wParam) {
+  return "message " + std::to_string(message) + " with wParam " + std::to_string(wParam);
+}
 
-  // The next message, if it is this one with this wParam.
-  const ReceivedMessage *next(UINT message, WPARAM wParam) {
-    if (at_ >= log_.size()) {
-      problems.push_back("message " + std::to_string(message) + " was not sent");
-      return nullptr;
-    }
-    const ReceivedMessage &received = log_[at_++];
-    if (received.message == message && received.wParam == wParam) return &received;
-    problems.push_back("message " + std::to_string(received.message) + " with wParam " +
-                       std::to_string(received.wParam) + " came where " + std::to_string(message) +
-                       " with " + std::to_string(wParam) + " belongs");
-    return nullptr;
+// What the module handed over with the messages that carry something: the range and its buffer,
+// and the replacement.
+void checkWhatCameWith(const ReceivedMessage &received, const ExpectedRun &run,
+                       std::vector<std::string> &problems) {
+  if (received.message == SCI_GETTEXTRANGE) {
+    if (received.range.cpMin != run.start || received.range.cpMax != run.end)
+      problems.push_back("the text range is [" + std::to_string(received.range.cpMin) + ", " +
+                         std::to_string(received.range.cpMax) + "), not [" +
+                         std::to_string(run.start) + ", " + std::to_string(run.end) + ")");
+    const auto bufferSize = static_cast<std::size_t>(run.end - run.start) + 1;
+    if (received.offered != std::string(bufferSize, ' '))
+      problems.push_back("the text buffer came as " + visible(received.offered) +
+                         ", not as spaces");
   }
-  void end() {
-    if (problems.empty() && at_ < log_.size())
-      problems.push_back("message " + std::to_string(log_[at_].message) + " followed the run");
-  }
+  if (received.message == SCI_REPLACETARGET && received.replacement != run.replacement)
+    problems.push_back("the range was replaced by " + visible(received.replacement) + ", not by " +
+                       visible(run.replacement));
+}
 
-  std::vector<std::string> problems;
-
-private:
-  const std::vector<ReceivedMessage> &log_;
-  std::size_t at_ = 0;
-};
-
-// The messages of one run, predicted from the answers the control gave as it went.
+// The control's log against the run that its own answers call for, up to the first place where
+// the two part.
 std::vector<std::string> checkRun(const std::vector<ReceivedMessage> &log, bool fromColumn,
                                   const ReferenceOptions &order) {
-  Walk walk(log);
-  const ReceivedMessage *received = walk.next(SCI_GETSELECTIONSTART, 0);
-  if (!received) return walk.problems;
-  const std::int32_t low = answerOf(*received);
-  if (!(received = walk.next(SCI_GETSELECTIONEND, 0))) return walk.problems;
-  const std::int32_t high = answerOf(*received);
-  std::int32_t start = 0;
-  std::int32_t end = 0;
-  if (low == high) {
-    if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;
-    end = answerOf(*received);
-  } else {
-    if (!(received = walk.next(SCI_LINEFROMPOSITION, asWParam(low)))) return walk.problems;
-    if (!(received = walk.next(SCI_POSITIONFROMLINE, asWParam(answerOf(*received)))))
-      return walk.problems;
-    start = answerOf(*received);
-    if (!(received = walk.next(SCI_LINEFROMPOSITION, asWParam(high)))) return walk.problems;
-    // The line after the last one a 32-bit count holds is the first negative one.
-    const auto after =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(answerOf(*received)) + 1);
-    if (!(received = walk.next(SCI_POSITIONFROMLINE, asWParam(after)))) return walk.problems;
-    end = answerOf(*received);
+  const ExpectedRun run = expectedRun(order, fromColumn, repliesIn(log));
+  std::vector<std::string> problems;
+  for (std::size_t i = 0; i < run.messages.size(); ++i) {
+    const RunMessage &expected = run.messages[i];
+    if (i >= log.size()) {
+      problems.push_back("message " + std::to_string(expected.message) + " was not sent");
+      return problems;
+    }
+    const ReceivedMessage &received = log[i];
+    if (received.message != expected.message || received.wParam != expected.wParam) {
+      problems.push_back(described(received.message, received.wParam) + " came where " +
+                         described(expected.message, expected.wParam) + " belongs");
+      return problems;
+    }
+    checkWhatCameWith(received, run, problems);
   }
-  // No buffer holds a range that starts before the document or ends before it starts: such a run
-  // reads and writes nothing.
-  if (start < 0 || end < start) {
-    walk.end();
-    if (sortOptions.compareColumn != 0)
-      walk.problems.push_back("a run that read nothing left the compare column at " +
-                              std::to_string(sortOptions.compareColumn));
-    return walk.problems;
-  }
-  if (!(received = walk.next(SCI_GETTEXTRANGE, 0))) return walk.problems;
-  if (received->range.cpMin != start || received->range.cpMax != end)
-    walk.problems.push_back("the text range is [" + std::to_string(received->range.cpMin) + ", " +
-                            std::to_string(received->range.cpMax) + "), not [" +
-                            std::to_string(start) + ", " + std::to_string(end) + ")");
-  const auto bufferSize = static_cast<std::size_t>(end - start) + 1;
-  if (received->offered != std::string(bufferSize, ' '))
-    walk.problems.push_back("the text buffer came as " + visible(received->offered) +
-                            ", not as spaces");
-  const std::string copied = received->copied;
-  ReferenceOptions options = order;
-  if (fromColumn) {
-    if (!(received = walk.next(SCI_GETCOLUMN, asWParam(low)))) return walk.problems;
-    // A negative column stands for one past every line.
-    const std::int32_t column = answerOf(*received);
-    options.compareColumn = column < 0 ? UINT32_MAX : static_cast<std::uint32_t>(column);
-  }
-  const std::string expected = referenceSortedRange(copied, options);
-  if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;
-  const std::int64_t before = answerOf(*received);
-  const std::int64_t removed = std::int64_t{end} - start;
-  const auto inserted = static_cast<std::int64_t>(expected.size());
-  // A document that the result would grow past the last position is left alone.
-  if (before - removed + inserted > INT32_MAX) {
-    walk.end();
-    return walk.problems;
-  }
-  if (!walk.next(SCI_BEGINUNDOACTION, 0) || !walk.next(SCI_SETTARGETSTART, asWParam(start)) ||
-      !walk.next(SCI_SETTARGETEND, asWParam(end)))
-    return walk.problems;
-  if (!(received = walk.next(SCI_REPLACETARGET, expected.size()))) return walk.problems;
-  if (received->replacement != expected)
-    walk.problems.push_back("the range was replaced by " + visible(received->replacement) +
-                            ", not by " + visible(expected));
-  if (!(received = walk.next(SCI_GETLENGTH, 0))) return walk.problems;
-  const std::int64_t after = answerOf(*received);
-  if (!walk.next(SCI_ENDUNDOACTION, 0)) return walk.problems;
-  // A length that fell by the range, where the replacement would have left another, is a
-  // deletion whose insertion was lost: the one undo step of the run is taken back.
-  if (removed > 0 && after == before - removed && after != before - removed + inserted &&
-      !walk.next(SCI_UNDO, 0))
-    return walk.problems;
-  walk.end();
-  if (sortOptions.compareColumn != options.compareColumn)
-    walk.problems.push_back("the compare column is " + std::to_string(sortOptions.compareColumn));
-  return walk.problems;
+  if (problems.empty() && log.size() > run.messages.size())
+    problems.push_back("message " + std::to_string(log[run.messages.size()].message) +
+                       " followed the run");
+  if (sortOptions.compareColumn != run.compareColumn)
+    problems.push_back("the compare column is " + std::to_string(sortOptions.compareColumn) +
+                       ", not " + std::to_string(run.compareColumn));
+  return problems;
 }
 
 } // namespace
@@ -209,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   hostAnswer = {!input.bit(flags, 3), input.bit(flags, 4) ? 7 : 0};
   ScriptedControl primary;
   ScriptedControl secondary;
-  hostHandles = {createHost(), primary.window(), secondary.window()};
+  const InProcessHost host({createHost(), primary.window(), secondary.window()});
   const bool secondaryChosen = hostAnswer.answersView && hostAnswer.view != 0;
   ScriptedControl &chosen = secondaryChosen ? secondary : primary;
   const ScriptedControl &other = secondaryChosen ? primary : secondary;

@@ -7,12 +7,11 @@
 #include "fuzz/fuzz_input.h"
 #include "hosts/editcontrol/memory_edit_control.h"
 #include "hosts/parts/edit_window.h"
-#include "hosts/parts/host_window.h"
-#include "module/door/host.h"
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 #include "testsupport/edit_view.h"
+#include "testsupport/in_process_host.h"
 
 #include <string>
 
@@ -28,16 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
   standinSetRecording(false);
   standinReset();
-  HostWindowState state;
   MemoryEditControl primary;
   MemoryEditControl secondary;
-  const HWND mainWindow = createHostWindow(state);
   const HWND primaryWindow = createEditWindow(primary);
   const HWND secondaryWindow = createEditWindow(secondary);
-  hostHandles = {mainWindow, primaryWindow, secondaryWindow};
+  InProcessHost host(primaryWindow, secondaryWindow);
 
   const bool secondaryView = input.bit(flags, 3);
-  state.currentView = secondaryView ? -1 : 0;
+  host.state.currentView = secondaryView ? -1 : 0;
   MemoryEditControl &current = secondaryView ? secondary : primary;
   MemoryEditControl &other = secondaryView ? primary : secondary;
   const std::string otherText = "the other view\nstays\n";

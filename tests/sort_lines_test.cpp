@@ -1,5 +1,5 @@
 // The sort command end to end on in-memory edit controls: the range, the line endings, the
-// options, the exact messages of a run and undo.
+// options, the exact messages of a run (testsupport/run_messages.h) and undo.
 #include "module/sort/sort_lines.h"
 
 #include "interface/messages.h"
@@ -7,6 +7,7 @@
 #include "standin/recorder.h"
 #include "tests/sort_cases.h"
 #include "tests/test_host.h"
+#include "testsupport/run_messages.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ TEST(SortLines, SortsEachCase) {
 TEST(SortLines, WorksOnTheSecondaryViewAlone) {
   TestHost host;
   host.primary.setText("z\ny\n");
-  host.state.currentView = 7;
+  host.inProcess.state.currentView = 7;
   host.load("b\na\n");
   sortLines(true);
   EXPECT_EQ(host.secondary.text(), "a\nb\n");
@@ -67,39 +68,46 @@ std::vector<Sent> sentMessages() {
   return sent;
 }
 
+// What the control answers for b, c, a and d, each ended by LF, with the selection from `low` to 4:
+// lines start at 0, 2, 4 and 6, and the document is 8 bytes long, before the run and after it.
+Reply replyOf(const RunMessage &sent, WPARAM low) {
+  const struct {
+    RunMessage sent;
+    LRESULT value;
+  } answers[] = {
+      {{SCI_GETSELECTIONSTART, 0}, static_cast<LRESULT>(low)},
+      {{SCI_GETSELECTIONEND, 0}, 4},
+      {{SCI_GETLENGTH, 0}, 8},
+      {{SCI_LINEFROMPOSITION, 2}, 1},
+      {{SCI_LINEFROMPOSITION, 4}, 2},
+      {{SCI_POSITIONFROMLINE, 1}, 2},
+      {{SCI_POSITIONFROMLINE, 3}, 6},
+      {{SCI_GETCOLUMN, low}, 0},
+  };
+  if (sent.message == SCI_GETTEXTRANGE) return {0, low == 2 ? "c\na\n\0"s : "b\nc\na\nd\n\0"s};
+  for (const auto &answer : answers)
+    if (answer.sent == sent) return {answer.value};
+  ADD_FAILURE() << "no answer for message " << sent.message << " with wParam " << sent.wParam;
+  return {};
+}
+
 TEST(SortLines, SendsExactlyTheMessagesOfARun) {
   for (int view : {0, 1}) {
     for (bool fromColumn : {false, true}) {
       for (bool selected : {false, true}) {
         TestHost host;
-        host.state.currentView = view;
+        host.inProcess.state.currentView = view;
         sortOptions.compareFromColumn = fromColumn;
-        host.load("b\nc\na\nd\n", selected ? 2 : 4, 4);
+        const WPARAM low = selected ? 2 : 4;
+        host.load("b\nc\na\nd\n", static_cast<MemoryEditControl::Position>(low), 4);
         sortLines(true);
         const HWND editor = view == 0 ? host.primaryWindow : host.secondaryWindow;
-        std::vector<Sent> expected{{host.mainWindow, HOSTM_GETCURRENTEDITOR, 0},
-                                   {editor, SCI_GETSELECTIONSTART, 0},
-                                   {editor, SCI_GETSELECTIONEND, 0}};
-        if (selected)
-          expected.insert(expected.end(), {{editor, SCI_LINEFROMPOSITION, 2},
-                                           {editor, SCI_POSITIONFROMLINE, 1},
-                                           {editor, SCI_LINEFROMPOSITION, 4},
-                                           {editor, SCI_POSITIONFROMLINE, 3}});
-        else
-          expected.push_back({editor, SCI_GETLENGTH, 0});
-        expected.push_back({editor, SCI_GETTEXTRANGE, 0});
-        const WPARAM selectionStartValue = selected ? 2 : 4;
-        if (fromColumn) expected.push_back({editor, SCI_GETCOLUMN, selectionStartValue});
-        const WPARAM rangeStart = selected ? 2 : 0;
-        const WPARAM rangeEnd = selected ? 6 : 8;
-        // The length before and after the replacement tells whether the control took it.
-        expected.insert(expected.end(), {{editor, SCI_GETLENGTH, 0},
-                                         {editor, SCI_BEGINUNDOACTION, 0},
-                                         {editor, SCI_SETTARGETSTART, rangeStart},
-                                         {editor, SCI_SETTARGETEND, rangeEnd},
-                                         {editor, SCI_REPLACETARGET, rangeEnd - rangeStart},
-                                         {editor, SCI_GETLENGTH, 0},
-                                         {editor, SCI_ENDUNDOACTION, 0}});
+        std::vector<Sent> expected{{host.inProcess.handles.hostWindow, HOSTM_GETCURRENTEDITOR, 0}};
+        const ExpectedRun run =
+            expectedRun({}, fromColumn,
+                        [low](const RunMessage &sent, std::size_t) { return replyOf(sent, low); });
+        for (const RunMessage &sent : run.messages)
+          expected.push_back({editor, sent.message, sent.wParam});
         const std::string where = "view " + std::to_string(view) + (fromColumn ? ", column" : "") +
                                   (selected ? ", selection" : ", caret");
         EXPECT_EQ(sentMessages(), expected) << where;

@@ -4,12 +4,11 @@
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 
-TestHost::TestHost() {
-  standinReset();
-  mainWindow = createHostWindow(state);
-  primaryWindow = createEditWindow(primary);
-  secondaryWindow = createEditWindow(secondary);
-  hostHandles = {mainWindow, primaryWindow, secondaryWindow};
+FreshStandin::FreshStandin() { standinReset(); }
+
+TestHost::TestHost()
+    : primaryWindow(createEditWindow(primary)), secondaryWindow(createEditWindow(secondary)),
+      inProcess(primaryWindow, secondaryWindow) {
   sortOptions = {};
 }
 

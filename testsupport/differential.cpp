@@ -2,9 +2,9 @@
 #include "testsupport/differential.h"
 
 #include "hosts/editcontrol/edit_messages.h"
-#include "module/door/host.h"
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
+#include "testsupport/in_process_host.h"
 #include "testsupport/visible_bytes.h"
 
 #include <algorithm>
@@ -154,7 +154,7 @@ Answer replaceTarget(HWND window, const Call &call) {
 }
 
 Answer sort(const Side &side, const Call &call) {
-  hostHandles = {side.hostWindow, side.window, side.window};
+  const InProcessHost host({side.hostWindow, side.window, side.window});
   sortOptions = {call.caseSensitive, call.fromColumn, 0};
   sortLines(call.ascending);
   Answer answer{{"compare column", number(sortOptions.compareColumn)}};

@@ -3,11 +3,10 @@
 
 #include "hosts/editcontrol/memory_edit_control.h"
 #include "hosts/parts/edit_window.h"
-#include "hosts/parts/host_window.h"
-#include "module/door/host.h"
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
+#include "testsupport/in_process_host.h"
 #include "testsupport/visible_bytes.h"
 
 #include <fcntl.h>
@@ -221,9 +220,8 @@ std::optional<std::string> sortWithModule(const std::string &document, const Sor
                                           bool ascending) {
   standinSetRecording(false);
   standinReset();
-  HostWindowState state;
   MemoryEditControl control;
-  hostHandles = {createHostWindow(state), createEditWindow(control), nullptr};
+  const InProcessHost host(createEditWindow(control), nullptr);
   control.setUtf8(false);
   control.setText(document);
   sortOptions = {request.caseSensitive, request.column != 0, 0};

@@ -10,6 +10,8 @@
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
+#include "testsupport/in_process_host.h"
+#include "testsupport/run_messages.h"
 #include "testsupport/scripted_control.h"
 #include "testsupport/visible_bytes.h"
 
@@ -54,6 +56,11 @@ std::vector<UINT> messagesOf(const std::vector<StandinCall> &calls) {
 
 TEST(HostileHost, EveryCommandBeforeSetInfoTalksToNoWindow) {
   Library module;
+  // Every answer is 0: nothing selected, an empty document, and the run goes on regardless. The
+  // text buffer stays as the command made it.
+  const ExpectedRun unanswered = expectedRun({}, false, [](const RunMessage &, std::size_t) {
+    return Reply{0, " "};
+  });
   for (int entry = 0; entry < 6; ++entry) {
     standinClearCalls();
     module.pick(entry);
@@ -62,11 +69,8 @@ TEST(HostileHost, EveryCommandBeforeSetInfoTalksToNoWindow) {
       EXPECT_TRUE(messages.empty()) << "entry " << entry;
       continue;
     }
-    // Every answer is 0: nothing selected, an empty document, and the run goes on regardless.
-    const std::vector<UINT> run = {
-        HOSTM_GETCURRENTEDITOR, SCI_GETSELECTIONSTART, SCI_GETSELECTIONEND, SCI_GETLENGTH,
-        SCI_GETTEXTRANGE,       SCI_GETLENGTH,         SCI_BEGINUNDOACTION, SCI_SETTARGETSTART,
-        SCI_SETTARGETEND,       SCI_REPLACETARGET,     SCI_GETLENGTH,       SCI_ENDUNDOACTION};
+    std::vector<UINT> run = {HOSTM_GETCURRENTEDITOR};
+    for (const RunMessage &sent : unanswered.messages) run.push_back(sent.message);
     EXPECT_EQ(messages, run) << "entry " << entry;
   }
   standinClearCalls();
@@ -324,9 +328,8 @@ TEST(HostileHost, SecondSetInfoInTheMiddleOfARun) {
 // linked in here, so that its options can be read.)
 TEST(HostileHost, ARunThatReadsNothingLeavesNoStaleCompareColumn) {
   standinReset();
-  HostWindowState state;
   ScriptedControl control;
-  hostHandles = {createHostWindow(state), control.window(), nullptr};
+  const InProcessHost host(control.window(), nullptr);
   control.document().setText("b\na\n");
   control.answerWith([](UINT message, WPARAM) -> std::optional<LRESULT> {
     if (message == SCI_GETLENGTH) return -1;
@@ -336,7 +339,6 @@ TEST(HostileHost, ARunThatReadsNothingLeavesNoStaleCompareColumn) {
   sortLines(true);
   EXPECT_EQ(sortOptions.compareColumn, 0u);
   EXPECT_EQ(control.document().text(), "b\na\n");
-  hostHandles = {};
 }
 
 // Scintilla replaces a target by deleting it and then inserting; when the insertion runs out of
@@ -362,9 +364,8 @@ TEST(HostileHost, AReplacementTheControlDidNotTakeLeavesTheDocument) {
   };
   for (const auto &c : cases) {
     standinReset();
-    HostWindowState state;
     ScriptedControl control;
-    hostHandles = {createHostWindow(state), control.window(), nullptr};
+    const InProcessHost host(control.window(), nullptr);
     MemoryEditControl &document = control.document();
     document.setText(c.before);
     document.handleMessage(SCI_APPENDTEXT, c.edit.size(), reinterpret_cast<LPARAM>(c.edit.data()));
@@ -381,7 +382,9 @@ TEST(HostileHost, AReplacementTheControlDidNotTakeLeavesTheDocument) {
     ASSERT_TRUE(document.undo()) << c.name << ": the user's edit is undoable";
     EXPECT_EQ(visible(document.text()), visible(c.before)) << c.name;
     EXPECT_FALSE(document.canUndo()) << c.name << ": the run left an undo step of its own";
-    hostHandles = {};
+    // The run undoes its step where, and only where, the length after it tells of a lost insertion.
+    EXPECT_EQ(messagesIn(control.log()), expectedRun({}, false, repliesIn(control.log())).messages)
+        << c.name;
   }
 }
 
