@@ -5,7 +5,7 @@
 # a step that could not run says so itself and fails or reports itself skipped.
 # A step may write a line into the file named by TEST_STEP_NOTE, such as the parts it ran or
 # skipped; the summary shows it beside the step.
-set -uo pipefail
+set -euo pipefail
 cd "$(dirname "$0")/.."
 
 results=()

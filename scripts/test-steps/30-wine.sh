@@ -6,6 +6,8 @@
 # control to Win32 Scintilla. Fails when a check fails or a program cannot run. A machine that
 # cannot run 32-bit Windows programs gets the 64-bit part only, and the run says so on the summary
 # line.
+# No -e: every check runs even if an earlier one failed, each failure is collected for the summary,
+# and the checks read the exit codes of programs that are meant to fail.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/test-steps/common.sh
