@@ -8,6 +8,7 @@
 #
 #   bench/largest-document.sh [FOLDER]   FOLDER holds wine_host_tests.exe, Sort.dll and
 #                                        Scintilla.dll (default: build/windows-x86)
+# No -e: a run that fails is reported beside the others, and the script fails at the end.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 folder=${1:-build/windows-x86}

@@ -6,6 +6,7 @@
 #
 # Prints one last line that the Wine test step reads: "wine32: ready" or "wine32: unavailable:
 # <reason>". Exits non-zero only when the 64-bit Wine itself is missing.
+# No -e: what fails on the way to the 32-bit Wine becomes the reason on that last line.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 

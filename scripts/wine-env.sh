@@ -1,6 +1,7 @@
 # Sourced by the scripts that run Windows programs under Wine: the two loaders, a Wine prefix of
 # our own under build/, created once and reused, and an X server without a screen for the windows.
-# Needs what scripts/setup-wine.sh installs.
+# Needs what scripts/setup-wine.sh installs. Sets no shell options: those are the sourcing script's.
+# shellcheck shell=bash
 
 wine64=/usr/lib/wine/wine64
 wine32=/usr/lib/wine/wine

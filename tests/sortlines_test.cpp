@@ -2,6 +2,7 @@
 // every error with its exit status and message, and files replaced whole or not at all.
 #include "hosts/sortlines/replacement.h"
 #include "tests/address_sanitizer.h"
+#include "tests/sort_cases.h"
 #include "testsupport/sort_reference.h"
 #include "testsupport/visible_bytes.h"
 
@@ -133,53 +134,54 @@ Outcome runSortlines(const std::vector<std::string> &arguments, const std::strin
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
 }
 
-struct SortCase {
+// The options of sortlines that pick what a row of the shared table asks for; the defaults (the
+// whole line, ascending, case ignored, tab width 8, the caret at 0) are left out, so that the rows
+// check them too.
+std::vector<std::string> argumentsFor(const SortCase &c) {
+  std::vector<std::string> arguments;
+  if (c.fromColumn) arguments.push_back("-k");
+  if (!c.ascending) arguments.push_back("-d");
+  if (c.caseSensitive) arguments.push_back("-c");
+  if (c.tabWidth != 8)
+    arguments.insert(arguments.end(), {"--tab-width", std::to_string(c.tabWidth)});
+  if (c.anchor != 0 || c.caret != 0)
+    arguments.insert(arguments.end(),
+                     {"-s", std::to_string(c.anchor) + ":" + std::to_string(c.caret)});
+  return arguments;
+}
+
+TEST(Sortlines, SortsTheTableOfCasesFromStandardInput) {
+  for (const SortCase &c : sortCases) {
+    const Outcome run = runSortlines(argumentsFor(c), c.document);
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(visible(run.out), visible(c.expected)) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+  }
+}
+
+// The options in their other spellings, bundled and with an attached value, and the file named "-".
+struct OptionCase {
   const char *name;
   std::vector<std::string> arguments;
   std::string input;
   std::string expected;
 };
 
-const SortCase sortCases[] = {
-    {"ascending without options", {}, "b\na\nc\n", "a\nb\nc\n"},
+const OptionCase optionCases[] = {
     {"-d", {"-d"}, "b\na\nc\n", "c\nb\na\n"},
     {"--descending", {"--descending"}, "b\na\nc\n", "c\nb\na\n"},
-    {"case ignored", {}, "b\nB\na\nA\n", "a\nA\nb\nB\n"},
-    {"-c", {"-c"}, "b\nB\na\nA\n", "A\nB\na\nb\n"},
     {"--case-sensitive", {"--case-sensitive"}, "b\nB\na\nA\n", "A\nB\na\nb\n"},
-    {"-k from the caret", {"-k", "-s", "1:1"}, "c1\nb3\na2\n", "c1\na2\nb3\n"},
     {"--from-column with --select=",
      {"--from-column", "--select=1:1"},
      "c1\nb3\na2\n",
      "c1\na2\nb3\n"},
     {"bundled letters and an attached value", {"-dks1:1"}, "c1\nb3\na2\n", "b3\na2\nc1\n"},
-    {"--tab-width for the column",
-     {"-k", "--tab-width", "2", "-s", "2:2"},
-     "1\tzb\n2\tya\n3\txc\n",
-     "3\txc\n2\tya\n1\tzb\n"},
-    {"the default tab width",
-     {"-k", "-d", "-s", "2:2"},
-     "1\tzb\n2\tya\n3\txc\n",
-     "3\txc\n2\tya\n1\tzb\n"},
-    {"selection ending at a line's first position",
-     {"-s", "2:6"},
-     "d\nc\nb\na\ne\n",
-     "d\na\nb\nc\ne\n"},
-    {"backward selection", {"-s", "6:3"}, "d\nc\nb\na\ne\n", "d\na\nb\nc\ne\n"},
-    {"selection inside one line", {"-s", "2:3"}, "d\nc\nb\n", "d\nc\nb\n"},
-    {"CR LF", {}, "b\r\nc\r\na\r\n", "a\r\nb\r\nc\r\n"},
-    {"CR", {}, "b\rc\ra\r", "a\rb\rc\r"},
-    {"mixed line ends", {}, "b\r\nc\na\r\n", "a\r\nb\r\nc\r\n"},
-    {"zero bytes", {}, "b\0z\na\0y\n"s, "a\0y\nb\0z\n"s},
-    {"blank lines stay", {}, "b\n\na\n", "\na\nb\n"},
-    {"no final line end", {}, "b\na", "a\nb\n"},
-    {"empty input", {}, "", ""},
     {"standard input named -", {"-"}, "b\na\n", "a\nb\n"},
     {"options after the end of options", {"--", "-"}, "b\na\n", "a\nb\n"},
 };
 
 TEST(Sortlines, SortsStandardInput) {
-  for (const SortCase &c : sortCases) {
+  for (const OptionCase &c : optionCases) {
     const Outcome run = runSortlines(c.arguments, c.input);
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_EQ(visible(run.out), visible(c.expected)) << c.name;

@@ -6,11 +6,12 @@
 # control to Win32 Scintilla. Fails when a check fails or a program cannot run. A machine that
 # cannot run 32-bit Windows programs gets the 64-bit part only, and the run says so on the summary
 # line.
+# No -e: every check runs even if an earlier one failed, each failure is collected for the summary,
+# and the checks read the exit codes of programs that are meant to fail.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/test-steps/common.sh
 source scripts/wine-env.sh
-
-note() { [ -n "${TEST_STEP_NOTE:-}" ] && echo "$*" >>"$TEST_STEP_NOTE"; echo "wine: $*"; }
 
 scripts/install-deps.sh scripts/packages/build.txt scripts/packages/windows.txt ||
   { note "FAILED: could not install the build packages"; exit 1; }
@@ -27,7 +28,10 @@ for preset in windows-x64 windows-x86; do
 done
 
 start_display || { note "FAILED: no X server for Wine's windows"; exit 1; }
-trap stop_display EXIT
+# One trap for every exit from here on: no Wine process or X server is left, nor the sample files
+# once they are made.
+sample=
+trap 'stop_display; [ -z "$sample" ] || rm -rf "$sample"' EXIT
 
 started=$SECONDS
 if [ -f "$WINEPREFIX/system.reg" ]; then
@@ -79,12 +83,11 @@ run_tests() {
 # The command-line host built for Windows writes the same bytes as the Linux one, CR LF and zero
 # bytes included: standard output in binary mode, files through the same replacement.
 sample=$(mktemp -d)
-trap 'stop_display; rm -rf "$sample"' EXIT
 printf 'b\r\nc\0x\r\na\r\n' >"$sample/crlf.txt"
 # Larger than a page and than the 64 KiB in which Windows grants address space, so that a view of
 # the file that is too short is read past.
 seq 30000 -1 1 >"$sample/long.txt"
-[ -f build/linux/build.ninja ] || cmake --preset linux -DSORT_WERROR=ON >/dev/null
+configure_if_missing linux
 cmake --build --preset linux --target sortlines >/dev/null
 # A program that crashes under Wine waits for its debugger's dialog, which nobody closes: each run
 # of sortlines.exe gets as long as a 32-bit start through qemu may need, and then fails.

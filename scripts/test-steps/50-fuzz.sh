@@ -7,10 +7,21 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/install-deps.sh scripts/packages/build.txt scripts/packages/fuzz.txt
 seconds=${SORT_FUZZ_SECONDS:-20}
-targets=(sort_document order_lines hostile_host)
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++-14 \
   -DSORT_WERROR=ON -DSORT_SANITIZE=ON -DSORT_FUZZ=ON -DBUILD_TESTING=OFF
+# The targets as fuzz/CMakeLists.txt lists them. A target's source or seeds left off that list
+# would never be fuzzed, nor its corpus replayed, so they fail the step.
+mapfile -t targets <build/fuzz/fuzz/targets.txt
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: fuzz/CMakeLists.txt lists no target" >&2; exit 1; }
+for found in fuzz/*_fuzzer.cpp fuzz/corpus/*/; do
+  name=$(basename "$found" .cpp)
+  name=${name%_fuzzer}
+  if [[ " ${targets[*]} " != *" $name "* ]]; then
+    echo "fuzz: $found has no target in the list of fuzz/CMakeLists.txt" >&2
+    exit 1
+  fi
+done
 cmake --build build/fuzz --target "${targets[@]/%/_fuzzer}"
 
 export ASAN_OPTIONS=detect_leaks=1

@@ -5,14 +5,13 @@
 # beside them, and that the two builds made the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/test-steps/common.sh
 scripts/install-deps.sh scripts/packages/build.txt scripts/packages/windows.txt \
   scripts/packages/release.txt
 
-note() { [ -n "${TEST_STEP_NOTE:-}" ] && echo "$*" >>"$TEST_STEP_NOTE"; echo "packages: $*"; }
-
 # The tested DLLs: built by the Windows step, or here when this step runs alone, the same way.
 for preset in windows-x86 windows-x64; do
-  [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset" -DSORT_WERROR=ON >/dev/null
+  configure_if_missing "$preset"
   cmake --build --preset "$preset" --target sort_plugin >/dev/null
 done
 

@@ -4,6 +4,7 @@
 #include "hosts/parts/control_window.h"
 #include "tests/conformance/controls.h"
 #include "testsupport/differential.h"
+#include "testsupport/probe_runs.h"
 #include "testsupport/visible_bytes.h"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,11 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace std::string_literals;
-
-const ProbeRun probeRuns[] = {
-    {"Length", Probe::length, 300, 1},
-    {"LineFromPosition", Probe::lineFromPosition, 400, 12},
-    {"PositionFromLine", Probe::positionFromLine, 400, 12},
-    {"Column", Probe::column, 400, 16},
-    {"TextRange", Probe::textRange, 400, 12},
-    {"Selection", Probe::selection, 400, 12},
-    {"ReplaceTargetAndUndo", Probe::replaceTarget, 400, 8},
-};
 
 class EditControlConformance : public testing::TestWithParam<ProbeRun> {};
 
@@ -39,7 +31,8 @@ TEST_P(EditControlConformance, AnswersAsTheEngineOnRandomDocuments) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, EditControlConformance, testing::ValuesIn(probeRuns),
+INSTANTIATE_TEST_SUITE_P(Messages, EditControlConformance,
+                         testing::ValuesIn(probeRuns(ProbeBudget::linuxEngine)),
                          [](const auto &info) { return std::string(info.param.name); });
 
 Call replacing(Offset start, Offset end, std::string inserted, bool grouped = false) {
@@ -151,6 +144,25 @@ TEST(DifferentialCheck, FindsAPlantedFaultAndShrinksItToTheSmallestCase) {
   EXPECT_EQ(mismatch->call.tabWidth, 8);
   EXPECT_EQ(mismatch->ours, (Answer{{"column", "2"}}));
   EXPECT_EQ(mismatch->referee, (Answer{{"column", "1"}}));
+}
+
+// The Wine program runs every probe, the sort too, each with fewer calls than here.
+TEST(ProbeRuns, UnderWineEveryProbeRunsWithFewerCallsThanHere) {
+  const std::vector<ProbeRun> here = probeRuns(ProbeBudget::linuxEngine);
+  const std::vector<ProbeRun> wine = probeRuns(ProbeBudget::wine);
+  const auto calls = [](const ProbeRun &run) { return run.documents * run.callsPerDocument; };
+  for (const ProbeRow &row : probeRows) {
+    const auto named = [&row](const ProbeRun &run) { return std::string(run.name) == row.name; };
+    const auto underWine = std::find_if(wine.begin(), wine.end(), named);
+    const auto onLinux = std::find_if(here.begin(), here.end(), named);
+    if (underWine == wine.end()) {
+      ADD_FAILURE() << row.name << " does not run under Wine";
+      continue;
+    }
+    if (onLinux != here.end()) {
+      EXPECT_LT(calls(*underWine), calls(*onLinux)) << row.name;
+    }
+  }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 # Checks a built Sort.dll as Windows will see it: its format, exactly the eight export names (each
 # plain name and its underscore twin on one function), imports from system libraries only, and a
 # version resource. Usage: check_dll.sh OBJDUMP DLL PE32|PE32+
+# No -e: a command that fails is a problem to report, and every problem is reported, not the first.
 set -uo pipefail
 objdump=$1 dll=$2 format=$3
 objcopy=${objdump%objdump}objcopy

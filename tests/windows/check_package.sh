@@ -3,6 +3,7 @@
 # holds exactly Sort/Sort.dll, README.txt and LICENSE.txt, its Sort.dll is byte for byte the DLL
 # given (the one the tests ran), its README names the version and the width, and the SHA256SUMS
 # file beside it has its right sum. Usage: check_package.sh ARCHIVE DLL VERSION win32|x64
+# No -e: a command that fails is a problem to report, and every problem is reported, not the first.
 set -uo pipefail
 archive=$1 dll=$2 version=$3 suffix=$4
 problems=()

@@ -7,6 +7,7 @@
 #include "hosts/parts/host_window.h"
 #include "tests/wine/wine_host.h"
 #include "testsupport/differential.h"
+#include "testsupport/probe_runs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,6 @@
 #include <string>
 
 namespace {
-
-// Fewer calls than on Linux: 32-bit Windows programs run emulated on some machines.
-const ProbeRun probeRuns[] = {
-    {"Length", Probe::length, 100, 1},
-    {"LineFromPosition", Probe::lineFromPosition, 150, 6},
-    {"PositionFromLine", Probe::positionFromLine, 150, 6},
-    {"Column", Probe::column, 150, 8},
-    {"TextRange", Probe::textRange, 150, 6},
-    {"Selection", Probe::selection, 150, 6},
-    {"ReplaceTargetAndUndo", Probe::replaceTarget, 150, 4},
-    {"Sort", Probe::sort, 200, 2},
-};
 
 // The one difference found: text inserted right at the start of a non-empty selection moves that
 // end along in Scintilla 5, so that the selected text stays selected; the older engine of the Qt
@@ -83,7 +72,8 @@ TEST_P(Win32ScintillaConformance, OurControlAnswersAsScintillaOnRandomDocuments)
   if (mismatch) ADD_FAILURE() << "smallest case:\n" << describe(*mismatch);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, Win32ScintillaConformance, testing::ValuesIn(probeRuns),
+INSTANTIATE_TEST_SUITE_P(Messages, Win32ScintillaConformance,
+                         testing::ValuesIn(probeRuns(ProbeBudget::wine)),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
