@@ -6,6 +6,7 @@
 #include "sort/gathered_key.h"
 #include "sort/lcp_merge_sort.h"
 #include "sort/line_keys.h"
+#include "sort/record_keys.h"
 
 #include <algorithm>
 #include <bit>
@@ -21,7 +22,6 @@ using radixlimits::insertionLimit;
 using radixlimits::pairLimit;
 using radixlimits::poorPassLimit;
 using radixlimits::wideLimit;
-constexpr std::size_t pairCount = std::size_t{1} << 16;
 
 // A stretch of records sorted as one. It lies at `from`; `to` is the same stretch of the other
 // array, and every counting pass moves it from one array to the other. "Home" is the array where
@@ -111,7 +111,7 @@ public:
           return;
         }
         depth = groupPrefix(group.from, group.count, agreedAfter(depth, 7));
-        loadKeys(group.from, group.count, depth);
+        loadKeys<Fold>(group.from, group.count, text_, column_, depth);
         likelyByte = 0;
         continue;
       }
@@ -147,11 +147,6 @@ public:
   }
 
 private:
-  void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
-    for (std::size_t i = 0; i < count; ++i)
-      records[i].key = keyAt<Fold>(text_.line(records[i]), column_, depth);
-  }
-
   // One pass counts the byte most likely to differ (the one after the byte that split the group
   // from its parent) and finds which keys differ at all; a second pass counts the byte that
   // differs first when that guess was wrong, as shared leading bytes such as indentation make it.
@@ -313,7 +308,7 @@ private:
         // Keys of ended parts that agree belong to equal lines, in document order already.
         if (end - begin == count && !endsWithin(records[begin].key)) break;
         if (end - begin > 1 && !endsWithin(records[begin].key)) {
-          loadKeys(records + begin, end - begin, agreedAfter(depth, 7));
+          loadKeys<Fold>(records + begin, end - begin, text_, column_, agreedAfter(depth, 7));
           insertionSort(records + begin, end - begin, agreedAfter(depth, 7));
         }
         begin = end;
@@ -323,7 +318,7 @@ private:
       // pass finds, as for a large group; once is common (a timestamp) and not worth that pass.
       depth =
           agreedBefore ? groupPrefix(records, count, agreedAfter(depth, 7)) : agreedAfter(depth, 7);
-      loadKeys(records, count, depth);
+      loadKeys<Fold>(records, count, text_, column_, depth);
     }
   }
 
@@ -352,64 +347,12 @@ std::size_t sharedPrefix(const std::vector<Line> &lines, std::size_t column) {
   return shared;
 }
 
-// Keys the records anew at `depth` in the plain way, and counts their first two bytes again.
-template <bool Fold>
-void keyPlainly(Record *records, std::size_t count, const LineText &text, std::size_t column,
-                std::size_t depth, std::uint32_t *counts) {
-  if (counts) std::fill(counts, counts + pairCount, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    records[i].key = keyAt<Fold>(text.line(records[i]), column, depth);
-    if (counts) ++counts[records[i].key >> 48];
-  }
-}
-
-// The records of the lines, with their first keys as `shape` says, and offsets from the lowest
-// line start. False, with nothing set, when the lines lie too far apart for 32-bit offsets. When
-// a line does not fit the shape, the keys are made plainly at its depth and `shape` says so.
-template <bool Fold>
-bool makeRecords(const std::vector<Line> &lines, std::size_t column, KeyShape &shape,
-                 Record *records, LineText &text, std::uint32_t *counts) {
-  // Addresses as numbers: the lines need not lie in one array.
-  const auto address = [](const char *bytes) { return reinterpret_cast<std::uintptr_t>(bytes); };
-  const std::uintptr_t first = address(lines[0].data());
-  std::uintptr_t lowest = first;
-  std::uintptr_t highest = first + lines[0].size();
-  bool fits = true;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line line = lines[i];
-    const std::uintptr_t start = address(line.data());
-    lowest = std::min(lowest, start);
-    highest = std::max(highest, start + line.size());
-    // Offsets from the first line for now, modulo 2^32: shifted below once the lowest is known.
-    records[i].offset = static_cast<std::uint32_t>(start - first);
-    records[i].length = static_cast<std::uint32_t>(line.size());
-    Key key = 0;
-    if (!shape.leavesOut())
-      key = keyAt<Fold>(line, column, shape.depth);
-    else
-      fits = fits && gatheredKey<Fold>(line, column, shape, key);
-    records[i].key = key;
-    if (counts) ++counts[key >> 48];
-  }
-  if (highest - lowest > UINT32_MAX) return false;
-  const auto shift = static_cast<std::uint32_t>(first - lowest);
-  if (shift != 0)
-    for (std::size_t i = 0; i < lines.size(); ++i) records[i].offset += shift;
-  text.origin = lowest;
-  if (!fits) {
-    shape = KeyShape::plainAt(shape.depth);
-    keyPlainly<Fold>(records, lines.size(), text, column, shape.depth, counts);
-  }
-  return true;
-}
-
 // Sorts the records of `lines` into `records`, with `scratch` as the other array.
 template <bool Fold>
 bool sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
                  std::size_t column, LineText &text, std::uint32_t *counts) {
   const std::size_t shared = sharedPrefix<Fold>(lines, column);
   KeyShape firstKey = shapeFromSample<Fold>(lines, column, shared);
-  if (counts) std::fill(counts, counts + pairCount, 0);
   if (!makeRecords<Fold>(lines, column, firstKey, records, text, counts)) return false;
   const RadixSort<Fold> sorter(text, column, firstKey);
   const Group all{records, scratch, lines.size(), true};
