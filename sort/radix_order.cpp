@@ -85,6 +85,22 @@ struct Rest {
   int likelyByte;
 };
 
+// How many compared bytes the lines lineAt(0) to lineAt(count - 1) share, known to share at least
+// `depth`, found in one pass: a common indentation, path or timestamp would otherwise take a pass
+// over all keys for every eight bytes of it.
+template <bool Fold, class LineAt>
+std::size_t sharedPrefix(LineAt lineAt, std::size_t count, std::size_t column, std::size_t depth) {
+  const Line first = lineAt(0);
+  const unsigned char *firstPart = partStart(first, column);
+  std::size_t shared = comparedLength(first, column, depth);
+  for (std::size_t i = 1; i < count && shared > depth; ++i) {
+    const Line line = lineAt(i);
+    const std::size_t length = std::min(shared, partLength(line, column));
+    shared = commonPrefix<Fold>(partStart(line, column), firstPart, depth, length);
+  }
+  return shared;
+}
+
 // Sorts groups of records by their keys. Every group it recurses on is at most half of its parent,
 // and it loops on the rest: the stack stays at log2 levels, whatever the lines.
 template <bool Fold>
@@ -110,7 +126,8 @@ public:
           group.settle();
           return;
         }
-        depth = groupPrefix(group.from, group.count, agreedAfter(depth, 7));
+        depth =
+            sharedPrefix<Fold>(linesOf(group.from), group.count, column_, agreedAfter(depth, 7));
         loadKeys<Fold>(group.from, group.count, text_, column_, depth);
         likelyByte = 0;
         continue;
@@ -273,17 +290,9 @@ private:
     LcpMergeSort<Fold>(text_, column_).sort(group.settle(), group.away(), group.count, depth);
   }
 
-  // How many compared bytes the lines of a group share, known to share at least `depth`.
-  std::size_t groupPrefix(const Record *records, std::size_t count, std::size_t depth) const {
-    const Line first = text_.line(records[0]);
-    std::size_t shared = comparedLength(first, column_, depth);
-    for (std::size_t i = 1; i < count && shared > depth; ++i) {
-      const Line line = text_.line(records[i]);
-      const std::size_t length = std::min(shared, partLength(line, column_));
-      shared =
-          commonPrefix<Fold>(partStart(line, column_), partStart(first, column_), depth, length);
-    }
-    return shared;
+  // The lines of the records from `records` on, by their index.
+  auto linesOf(const Record *records) const {
+    return [text = text_, records](std::size_t i) { return text.line(records[i]); };
   }
 
   static void insertionSortByKey(Record *records, std::size_t count) {
@@ -316,8 +325,8 @@ private:
       if (begin == count) return;
       // The whole group agrees. Lines that agree twice in a row may share much more, which one
       // pass finds, as for a large group; once is common (a timestamp) and not worth that pass.
-      depth =
-          agreedBefore ? groupPrefix(records, count, agreedAfter(depth, 7)) : agreedAfter(depth, 7);
+      depth = agreedAfter(depth, 7);
+      if (agreedBefore) depth = sharedPrefix<Fold>(linesOf(records), count, column_, depth);
       loadKeys<Fold>(records, count, text_, column_, depth);
     }
   }
@@ -334,24 +343,12 @@ private:
   KeyShape firstKey_;
 };
 
-// How many compared bytes all lines share, found in one pass: a common indentation, path or
-// timestamp would otherwise take a pass over all keys for every eight bytes of it.
-template <bool Fold>
-std::size_t sharedPrefix(const std::vector<Line> &lines, std::size_t column) {
-  const unsigned char *first = partStart(lines[0], column);
-  std::size_t shared = comparedLength(lines[0], column, 0);
-  for (std::size_t i = 1; i < lines.size() && shared > 0; ++i) {
-    const std::size_t length = std::min(shared, partLength(lines[i], column));
-    shared = commonPrefix<Fold>(partStart(lines[i], column), first, 0, length);
-  }
-  return shared;
-}
-
 // Sorts the records of `lines` into `records`, with `scratch` as the other array.
 template <bool Fold>
 bool sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
                  std::size_t column, LineText &text, std::uint32_t *counts) {
-  const std::size_t shared = sharedPrefix<Fold>(lines, column);
+  const auto lineAt = [&lines](std::size_t i) { return lines[i]; };
+  const std::size_t shared = sharedPrefix<Fold>(lineAt, lines.size(), column, 0);
   KeyShape firstKey = shapeFromSample<Fold>(lines, column, shared);
   if (!makeRecords<Fold>(lines, column, firstKey, records, text, counts)) return false;
   const RadixSort<Fold> sorter(text, column, firstKey);
