@@ -57,8 +57,10 @@ struct Survey {
   std::uint32_t counts[256];
 };
 
-// The byte `byte` of a key (0 is the first, the most significant) and its shift.
-constexpr int shiftOf(int byte) { return 56 - 8 * byte; }
+// The bytes of a key, from 0, the most significant, to lastKeyByte, the least: a byte's shift and
+// its value.
+constexpr int lastKeyByte = sizeof(Key) - 1;
+constexpr int shiftOf(int byte) { return 8 * (lastKeyByte - byte); }
 inline std::uint32_t byteAt(Key key, int shift) {
   return static_cast<std::uint32_t>(key >> shift) & 0xFF;
 }
@@ -126,13 +128,13 @@ public:
           group.settle();
           return;
         }
-        depth =
-            sharedPrefix<Fold>(linesOf(group.from), group.count, column_, agreedAfter(depth, 7));
+        depth = sharedPrefix<Fold>(linesOf(group.from), group.count, column_,
+                                   agreedAfter(depth, lastKeyByte));
         loadKeys<Fold>(group.from, group.count, text_, column_, depth);
         likelyByte = 0;
         continue;
       }
-      const Rest rest = group.count <= pairLimit && survey.byte < 7
+      const Rest rest = group.count <= pairLimit && survey.byte < lastKeyByte
                             ? sortByPair(group, depth, survey)
                             : sortByByte(group, depth, survey);
       if (rest.group.count == 0) return;
@@ -214,7 +216,7 @@ private:
     for (std::size_t i = 0; i < group.count; ++i)
       group.to[survey.counts[byteAt(group.from[i].key, shift)]++] = group.from[i];
     const Group moved = group.moved();
-    const int likelyByte = std::min(survey.byte + 1, 7);
+    const int likelyByte = std::min(survey.byte + 1, lastKeyByte);
     Group largestBucket{};
     std::uint32_t begin = 0;
     for (std::uint32_t value = low; value <= high; begin = survey.counts[value++]) {
@@ -269,7 +271,7 @@ private:
   // for the largest, which it answers; runs whose parts ended within those bytes are equal lines.
   Rest sortRunsButTheLargest(const Group &group, std::size_t depth, int byte) const {
     assert(group.fromIsHome && "the runs are read where the pair passes left them");
-    const int likelyByte = std::min(byte + 2, 7);
+    const int likelyByte = std::min(byte + 2, lastKeyByte);
     const int agreeing = shiftOf(byte + 1);
     Group largest = group.part(0, 0);
     for (std::size_t begin = 0; begin < group.count;) {
@@ -317,15 +319,16 @@ private:
         // Keys of ended parts that agree belong to equal lines, in document order already.
         if (end - begin == count && !endsWithin(records[begin].key)) break;
         if (end - begin > 1 && !endsWithin(records[begin].key)) {
-          loadKeys<Fold>(records + begin, end - begin, text_, column_, agreedAfter(depth, 7));
-          insertionSort(records + begin, end - begin, agreedAfter(depth, 7));
+          const std::size_t next = agreedAfter(depth, lastKeyByte);
+          loadKeys<Fold>(records + begin, end - begin, text_, column_, next);
+          insertionSort(records + begin, end - begin, next);
         }
         begin = end;
       }
       if (begin == count) return;
       // The whole group agrees. Lines that agree twice in a row may share much more, which one
       // pass finds, as for a large group; once is common (a timestamp) and not worth that pass.
-      depth = agreedAfter(depth, 7);
+      depth = agreedAfter(depth, lastKeyByte);
       if (agreedBefore) depth = sharedPrefix<Fold>(linesOf(records), count, column_, depth);
       loadKeys<Fold>(records, count, text_, column_, depth);
     }
