@@ -6,11 +6,14 @@
 #include "module/sort/gathered_key.h"
 #include "module/sort/lcp_merge_sort.h"
 #include "module/sort/line_keys.h"
+#include "module/sort/record_keys.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -21,7 +24,6 @@ using radixlimits::insertionLimit;
 using radixlimits::pairLimit;
 using radixlimits::poorPassLimit;
 using radixlimits::wideLimit;
-constexpr std::size_t pairCount = std::size_t{1} << 16;
 
 // A stretch of records sorted as one. It lies at `from`; `to` is the same stretch of the other
 // array, and every counting pass moves it from one array to the other. "Home" is the array where
@@ -57,8 +59,10 @@ struct Survey {
   std::uint32_t counts[256];
 };
 
-// The byte `byte` of a key (0 is the first, the most significant) and its shift.
-constexpr int shiftOf(int byte) { return 56 - 8 * byte; }
+// The bytes of a key, from 0, the most significant, to lastKeyByte, the least: a byte's shift and
+// its value.
+constexpr int lastKeyByte = sizeof(Key) - 1;
+constexpr int shiftOf(int byte) { return 8 * (lastKeyByte - byte); }
 inline std::uint32_t byteAt(Key key, int shift) {
   return static_cast<std::uint32_t>(key >> shift) & 0xFF;
 }
@@ -85,6 +89,22 @@ struct Rest {
   int likelyByte;
 };
 
+// How many compared bytes the lines lineAt(0) to lineAt(count - 1) share, known to share at least
+// `depth`, found in one pass: a common indentation, path or timestamp would otherwise take a pass
+// over all keys for every eight bytes of it.
+template <bool Fold, class LineAt>
+std::size_t sharedPrefix(LineAt lineAt, std::size_t count, std::size_t column, std::size_t depth) {
+  const Line first = lineAt(0);
+  const unsigned char *firstPart = partStart(first, column);
+  std::size_t shared = comparedLength(first, column, depth);
+  for (std::size_t i = 1; i < count && shared > depth; ++i) {
+    const Line line = lineAt(i);
+    const std::size_t length = std::min(shared, partLength(line, column));
+    shared = commonPrefix<Fold>(partStart(line, column), firstPart, depth, length);
+  }
+  return shared;
+}
+
 // Sorts groups of records by their keys. Every group it recurses on is at most half of its parent,
 // and it loops on the rest: the stack stays at log2 levels, whatever the lines.
 template <bool Fold>
@@ -110,12 +130,13 @@ public:
           group.settle();
           return;
         }
-        depth = groupPrefix(group.from, group.count, agreedAfter(depth, 7));
-        loadKeys(group.from, group.count, depth);
+        depth = sharedPrefix<Fold>(linesOf(group.from), group.count, column_,
+                                   agreedAfter(depth, lastKeyByte));
+        loadKeys<Fold>(group.from, group.count, text_, column_, depth);
         likelyByte = 0;
         continue;
       }
-      const Rest rest = group.count <= pairLimit && survey.byte < 7
+      const Rest rest = group.count <= pairLimit && survey.byte < lastKeyByte
                             ? sortByPair(group, depth, survey)
                             : sortByByte(group, depth, survey);
       if (rest.group.count == 0) return;
@@ -147,11 +168,6 @@ public:
   }
 
 private:
-  void loadKeys(Record *records, std::size_t count, std::size_t depth) const {
-    for (std::size_t i = 0; i < count; ++i)
-      records[i].key = keyAt<Fold>(text_.line(records[i]), column_, depth);
-  }
-
   // One pass counts the byte most likely to differ (the one after the byte that split the group
   // from its parent) and finds which keys differ at all; a second pass counts the byte that
   // differs first when that guess was wrong, as shared leading bytes such as indentation make it.
@@ -202,7 +218,7 @@ private:
     for (std::size_t i = 0; i < group.count; ++i)
       group.to[survey.counts[byteAt(group.from[i].key, shift)]++] = group.from[i];
     const Group moved = group.moved();
-    const int likelyByte = std::min(survey.byte + 1, 7);
+    const int likelyByte = std::min(survey.byte + 1, lastKeyByte);
     Group largestBucket{};
     std::uint32_t begin = 0;
     for (std::uint32_t value = low; value <= high; begin = survey.counts[value++]) {
@@ -257,7 +273,7 @@ private:
   // for the largest, which it answers; runs whose parts ended within those bytes are equal lines.
   Rest sortRunsButTheLargest(const Group &group, std::size_t depth, int byte) const {
     assert(group.fromIsHome && "the runs are read where the pair passes left them");
-    const int likelyByte = std::min(byte + 2, 7);
+    const int likelyByte = std::min(byte + 2, lastKeyByte);
     const int agreeing = shiftOf(byte + 1);
     Group largest = group.part(0, 0);
     for (std::size_t begin = 0; begin < group.count;) {
@@ -278,17 +294,9 @@ private:
     LcpMergeSort<Fold>(text_, column_).sort(group.settle(), group.away(), group.count, depth);
   }
 
-  // How many compared bytes the lines of a group share, known to share at least `depth`.
-  std::size_t groupPrefix(const Record *records, std::size_t count, std::size_t depth) const {
-    const Line first = text_.line(records[0]);
-    std::size_t shared = comparedLength(first, column_, depth);
-    for (std::size_t i = 1; i < count && shared > depth; ++i) {
-      const Line line = text_.line(records[i]);
-      const std::size_t length = std::min(shared, partLength(line, column_));
-      shared =
-          commonPrefix<Fold>(partStart(line, column_), partStart(first, column_), depth, length);
-    }
-    return shared;
+  // The lines of the records from `records` on, by their index.
+  auto linesOf(const Record *records) const {
+    return [text = text_, records](std::size_t i) { return text.line(records[i]); };
   }
 
   static void insertionSortByKey(Record *records, std::size_t count) {
@@ -313,17 +321,18 @@ private:
         // Keys of ended parts that agree belong to equal lines, in document order already.
         if (end - begin == count && !endsWithin(records[begin].key)) break;
         if (end - begin > 1 && !endsWithin(records[begin].key)) {
-          loadKeys(records + begin, end - begin, agreedAfter(depth, 7));
-          insertionSort(records + begin, end - begin, agreedAfter(depth, 7));
+          const std::size_t next = agreedAfter(depth, lastKeyByte);
+          loadKeys<Fold>(records + begin, end - begin, text_, column_, next);
+          insertionSort(records + begin, end - begin, next);
         }
         begin = end;
       }
       if (begin == count) return;
       // The whole group agrees. Lines that agree twice in a row may share much more, which one
       // pass finds, as for a large group; once is common (a timestamp) and not worth that pass.
-      depth =
-          agreedBefore ? groupPrefix(records, count, agreedAfter(depth, 7)) : agreedAfter(depth, 7);
-      loadKeys(records, count, depth);
+      depth = agreedAfter(depth, lastKeyByte);
+      if (agreedBefore) depth = sharedPrefix<Fold>(linesOf(records), count, column_, depth);
+      loadKeys<Fold>(records, count, text_, column_, depth);
     }
   }
 
@@ -339,89 +348,41 @@ private:
   KeyShape firstKey_;
 };
 
-// How many compared bytes all lines share, found in one pass: a common indentation, path or
-// timestamp would otherwise take a pass over all keys for every eight bytes of it.
-template <bool Fold>
-std::size_t sharedPrefix(const std::vector<Line> &lines, std::size_t column) {
-  const unsigned char *first = partStart(lines[0], column);
-  std::size_t shared = comparedLength(lines[0], column, 0);
-  for (std::size_t i = 1; i < lines.size() && shared > 0; ++i) {
-    const std::size_t length = std::min(shared, partLength(lines[i], column));
-    shared = commonPrefix<Fold>(partStart(lines[i], column), first, 0, length);
-  }
-  return shared;
+// The second array of records, where the passes move them to and back. On 64-bit systems a line's
+// view is as large as a record and as aligned, so the line list's own storage holds it once no view
+// is read from the list again. Records written over live views would be one type accessed through
+// another, which the optimizer may assume never happens; so the views end and the records begin
+// there by placement new, which writes nothing, as neither type runs code to end or to begin, and
+// orderByRadix begins each view again at its own place before the list is read. What no code
+// closes: the list reaches those views through its own pointer, which C++ re-binds to new objects
+// only where no other object lay between, and a std::vector cannot launder it.
+Record *secondArray(std::vector<Line> &lines, Record *records) {
+  static_assert(!recordsInTheLineList ||
+                (sizeof(Line) >= sizeof(Record) && alignof(Line) >= alignof(Record)));
+  static_assert(std::is_trivially_destructible_v<Line> &&
+                std::is_trivially_destructible_v<Record> &&
+                std::is_trivially_default_constructible_v<Record>);
+  void *storage = recordsInTheLineList ? static_cast<void *>(lines.data()) : records + lines.size();
+  return new (storage) Record[lines.size()];
 }
 
-// Keys the records anew at `depth` in the plain way, and counts their first two bytes again.
+// Sorts the records of `lines` into `records`, which has room for the second array after it where
+// the list cannot hold that.
 template <bool Fold>
-void keyPlainly(Record *records, std::size_t count, const LineText &text, std::size_t column,
-                std::size_t depth, std::uint32_t *counts) {
-  if (counts) std::fill(counts, counts + pairCount, 0);
-  for (std::size_t i = 0; i < count; ++i) {
-    records[i].key = keyAt<Fold>(text.line(records[i]), column, depth);
-    if (counts) ++counts[records[i].key >> 48];
-  }
-}
-
-// The records of the lines, with their first keys as `shape` says, and offsets from the lowest
-// line start. False, with nothing set, when the lines lie too far apart for 32-bit offsets. When
-// a line does not fit the shape, the keys are made plainly at its depth and `shape` says so.
-template <bool Fold>
-bool makeRecords(const std::vector<Line> &lines, std::size_t column, KeyShape &shape,
-                 Record *records, LineText &text, std::uint32_t *counts) {
-  // Addresses as numbers: the lines need not lie in one array.
-  const auto address = [](const char *bytes) { return reinterpret_cast<std::uintptr_t>(bytes); };
-  const std::uintptr_t first = address(lines[0].data());
-  std::uintptr_t lowest = first;
-  std::uintptr_t highest = first + lines[0].size();
-  bool fits = true;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const Line line = lines[i];
-    const std::uintptr_t start = address(line.data());
-    lowest = std::min(lowest, start);
-    highest = std::max(highest, start + line.size());
-    // Offsets from the first line for now, modulo 2^32: shifted below once the lowest is known.
-    records[i].offset = static_cast<std::uint32_t>(start - first);
-    records[i].length = static_cast<std::uint32_t>(line.size());
-    Key key = 0;
-    if (!shape.leavesOut())
-      key = keyAt<Fold>(line, column, shape.depth);
-    else
-      fits = fits && gatheredKey<Fold>(line, column, shape, key);
-    records[i].key = key;
-    if (counts) ++counts[key >> 48];
-  }
-  if (highest - lowest > UINT32_MAX) return false;
-  const auto shift = static_cast<std::uint32_t>(first - lowest);
-  if (shift != 0)
-    for (std::size_t i = 0; i < lines.size(); ++i) records[i].offset += shift;
-  text.origin = lowest;
-  if (!fits) {
-    shape = KeyShape::plainAt(shape.depth);
-    keyPlainly<Fold>(records, lines.size(), text, column, shape.depth, counts);
-  }
-  return true;
-}
-
-// Sorts the records of `lines` into `records`, with `scratch` as the other array.
-template <bool Fold>
-bool sortRecords(const std::vector<Line> &lines, Record *records, Record *scratch,
-                 std::size_t column, LineText &text, std::uint32_t *counts) {
-  const std::size_t shared = sharedPrefix<Fold>(lines, column);
+bool sortRecords(std::vector<Line> &lines, Record *records, std::size_t column, LineText &text,
+                 std::uint32_t *counts) {
+  const auto lineAt = [&lines](std::size_t i) { return lines[i]; };
+  const std::size_t shared = sharedPrefix<Fold>(lineAt, lines.size(), column, 0);
   KeyShape firstKey = shapeFromSample<Fold>(lines, column, shared);
-  if (counts) std::fill(counts, counts + pairCount, 0);
   if (!makeRecords<Fold>(lines, column, firstKey, records, text, counts)) return false;
   const RadixSort<Fold> sorter(text, column, firstKey);
-  const Group all{records, scratch, lines.size(), true};
+  const Group all{records, secondArray(lines, records), lines.size(), true};
   if (counts)
     sorter.sortWide(all, shared, counts);
   else
     sorter.sort(all, shared);
   return true;
 }
-
-// The list's own storage can hold the other half of the records only where a view is as large.
-static_assert(!recordsInTheLineList || sizeof(Line) >= sizeof(Record));
 
 template <bool Fold>
 bool inOrder(const std::vector<Line> &lines, std::size_t column) {
@@ -453,20 +414,19 @@ bool orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, b
   assert(count <= UINT32_MAX && "bucket bounds and record offsets are 32-bit");
   const std::optional<std::size_t> bytes = radixOrderBytes(count);
   assert(bytes && scratch.size() >= *bytes && "the records and counts fit the scratch");
-  auto *records = reinterpret_cast<Record *>(scratch.data());
-  // Both kinds are plain bytes to copy; no view of the list is read again once its record is
-  // made, and each is written back from the records at the end.
-  Record *other = recordsInTheLineList ? reinterpret_cast<Record *>(lines.data()) : records + count;
-  auto *counts = count >= wideLimit
-                     ? reinterpret_cast<std::uint32_t *>(scratch.data() + *bytes -
-                                                         pairCount * sizeof(std::uint32_t))
-                     : nullptr;
+  // The scratch bytes provide the storage for the records and the counts at their end.
+  Record *records = new (scratch.data()) Record[count];
+  std::uint32_t *counts = count >= wideLimit
+                              ? new (scratch.data() + *bytes - pairCount * sizeof(std::uint32_t))
+                                    std::uint32_t[pairCount]
+                              : nullptr;
   LineText text{};
-  const bool sorted = foldCase ? sortRecords<true>(lines, records, other, column, text, counts)
-                               : sortRecords<false>(lines, records, other, column, text, counts);
+  const bool sorted = foldCase ? sortRecords<true>(lines, records, column, text, counts)
+                               : sortRecords<false>(lines, records, column, text, counts);
   if (!sorted) return false;
-  // The sort leaves its result in `records`, so the list can be written over in any order.
+  // The sort leaves its result in `records`, so the list can be written over in any order, and
+  // the views begin anew where the second array of records may have lain.
   for (std::size_t i = 0; i < count; ++i)
-    lines[ascending ? i : count - 1 - i] = text.line(records[i]);
+    new (lines.data() + (ascending ? i : count - 1 - i)) Line(text.line(records[i]));
   return true;
 }
