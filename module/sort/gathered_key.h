@@ -20,7 +20,7 @@ namespace linekeys {
 struct KeyShape {
   static constexpr std::size_t window = 16;
   std::size_t depth = 0;
-  std::uint8_t places[8] = {};
+  std::uint8_t places[lastKeyByte + 1] = {};
   std::uint64_t sameMask[2] = {}; // 0xFF in each byte of the window that the key leaves out
   std::uint64_t sameBytes[2] = {};
 
@@ -28,12 +28,12 @@ struct KeyShape {
   static KeyShape plainAt(std::size_t depth) {
     KeyShape shape;
     shape.depth = depth;
-    for (std::uint8_t place = 0; place < 8; ++place) shape.places[place] = place;
+    for (std::uint8_t place = 0; place <= lastKeyByte; ++place) shape.places[place] = place;
     return shape;
   }
 
   // Whether the key leaves anything out; a shape that does not is the plain key at `depth`.
-  bool leavesOut() const { return places[7] != 7; }
+  bool leavesOut() const { return places[lastKeyByte] != lastKeyByte; }
   // The compared bytes that lines agree in once their keys agree up to key byte `keyByte`.
   std::size_t agreedAfter(int keyByte) const { return depth + places[keyByte] + 1; }
 };
@@ -84,7 +84,7 @@ KeyShape shapeFromSample(const std::vector<Line> &lines, std::size_t column, std
   };
   for (std::size_t place = 0; next < 8; ++place)
     if (!same(place)) shape.places[next++] = static_cast<std::uint8_t>(place);
-  for (std::size_t place = 0; place < shape.places[7]; ++place) {
+  for (std::size_t place = 0; place < shape.places[lastKeyByte]; ++place) {
     if (!same(place)) continue;
     shape.sameMask[place / 8] |= std::uint64_t{0xFF} << (8 * (place % 8));
     shape.sameBytes[place / 8] |= first[place / 8] & (std::uint64_t{0xFF} << (8 * (place % 8)));
@@ -99,8 +99,9 @@ template <bool Fold>
 bool gatheredKey(Line line, std::size_t column, const KeyShape &shape, Key &key) {
   std::uint64_t words[3];
   const std::size_t end = windowOf<Fold>(line, column, shape.depth, words);
-  const bool endsLeftOut = end < std::min<std::size_t>(shape.places[7], KeyShape::window) &&
-                           (shape.sameMask[end / 8] >> (8 * (end % 8)) & 0xFF) != 0;
+  const bool endsLeftOut =
+      end < std::min<std::size_t>(shape.places[lastKeyByte], KeyShape::window) &&
+      (shape.sameMask[end / 8] >> (8 * (end % 8)) & 0xFF) != 0;
   if (endsLeftOut) return false;
   for (std::size_t k = 0; k < 2; ++k) {
     const std::uint64_t reaches = end >= 8 * (k + 1) ? ~std::uint64_t{0}

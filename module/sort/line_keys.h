@@ -42,6 +42,11 @@ inline std::uint64_t cutAtZero(std::uint64_t word) {
 // compared part's end. No compared byte is zero, so a zero lowest byte means the part has ended
 // and two equal such keys belong to equal lines.
 using Key = std::uint64_t;
+// Its bytes, from 0, the most significant, to lastKeyByte, the least.
+inline constexpr int lastKeyByte = sizeof(Key) - 1;
+// The pair of its first two bytes, which the widest counting pass sorts on at once.
+inline constexpr std::size_t pairCount = std::size_t{1} << 16;
+inline std::size_t firstPair(Key key) { return static_cast<std::size_t>(key >> 48); }
 
 inline bool endsWithin(Key key) { return (key & 0xFF) == 0; }
 

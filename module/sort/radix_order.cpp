@@ -59,9 +59,7 @@ struct Survey {
   std::uint32_t counts[256];
 };
 
-// The bytes of a key, from 0, the most significant, to lastKeyByte, the least: a byte's shift and
-// its value.
-constexpr int lastKeyByte = sizeof(Key) - 1;
+// A key byte's shift and its value.
 constexpr int shiftOf(int byte) { return 8 * (lastKeyByte - byte); }
 inline std::uint32_t byteAt(Key key, int shift) {
   return static_cast<std::uint32_t>(key >> shift) & 0xFF;
@@ -154,7 +152,7 @@ public:
     for (std::size_t pair = 0; pair < pairCount; ++pair)
       start += std::exchange(counts[pair], start);
     for (std::size_t i = 0; i < group.count; ++i)
-      group.to[counts[group.from[i].key >> 48]++] = group.from[i];
+      group.to[counts[firstPair(group.from[i].key)]++] = group.from[i];
     const Group moved = group.moved();
     std::uint32_t begin = 0;
     for (std::size_t pair = 0; pair < pairCount; begin = counts[pair++]) {

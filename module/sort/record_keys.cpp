@@ -30,7 +30,7 @@ bool makeRecords(const std::vector<Line> &lines, std::size_t column, KeyShape &s
     else
       fits = fits && gatheredKey<Fold>(line, column, shape, key);
     records[i].key = key;
-    if (counts) ++counts[key >> 48];
+    if (counts) ++counts[firstPair(key)];
   }
   if (highest - lowest > UINT32_MAX) return false;
   const auto shift = static_cast<std::uint32_t>(first - lowest);

@@ -12,9 +12,6 @@
 
 namespace linekeys {
 
-// The pairs of key bytes a pass on the first two bytes at once tells apart.
-inline constexpr std::size_t pairCount = std::size_t{1} << 16;
-
 // Keys the records anew at `depth` in the plain way. With `CountPairs`, sets `counts` to how many
 // of the keys begin with each pair of bytes; without, the passes that load keys for a group pay
 // no test a line.
@@ -24,7 +21,7 @@ void loadKeys(Record *records, std::size_t count, LineText text, std::size_t col
   if constexpr (CountPairs) std::fill(counts, counts + pairCount, 0);
   for (std::size_t i = 0; i < count; ++i) {
     records[i].key = keyAt<Fold>(text.line(records[i]), column, depth);
-    if constexpr (CountPairs) ++counts[records[i].key >> 48];
+    if constexpr (CountPairs) ++counts[firstPair(records[i].key)];
   }
 }
 
