@@ -2,7 +2,7 @@
 // on a prefix-aware merge sort for long shared prefixes.
 #pragma once
 
-#include "module/sort/order_lines.h"
+#include "module/sort/line.h"
 
 #include <cstddef>
 #include <cstdint>
