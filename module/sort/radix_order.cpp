@@ -1,11 +1,11 @@
 // The stable most-significant-byte-first radix sort behind orderLines.
 #include "module/sort/radix_order.h"
 
-#include "module/sort/checked_size.h"
 #include "module/sort/code_paths.h"
 #include "module/sort/gathered_key.h"
 #include "module/sort/lcp_merge_sort.h"
 #include "module/sort/line_keys.h"
+#include "module/sort/radix_limits.h"
 #include "module/sort/record_keys.h"
 
 #include <algorithm>
@@ -382,28 +382,7 @@ bool sortRecords(std::vector<Line> &lines, Record *records, std::size_t column, 
   return true;
 }
 
-template <bool Fold>
-bool inOrder(const std::vector<Line> &lines, std::size_t column) {
-  for (std::size_t i = 1; i < lines.size(); ++i)
-    if (lessFrom<Fold>(lines[i], lines[i - 1], column, 0)) return false;
-  return true;
-}
-
 } // namespace
-
-bool inOrderAlready(const std::vector<Line> &lines, std::size_t column, bool foldCase) {
-  return foldCase ? inOrder<true>(lines, column) : inOrder<false>(lines, column);
-}
-
-template <class Size>
-std::optional<Size> radixOrderBytes(Size count) {
-  constexpr Size recordBytes = (recordsInTheLineList ? 1 : 2) * sizeof(Record);
-  const std::optional<Size> records = sizeProduct<Size>(recordBytes, count);
-  if (!records || count < wideLimit) return records;
-  return sizeSum<Size>(*records, static_cast<Size>(pairCount * sizeof(std::uint32_t)));
-}
-template std::optional<std::uint32_t> radixOrderBytes(std::uint32_t);
-template std::optional<std::uint64_t> radixOrderBytes(std::uint64_t);
 
 bool orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, bool ascending,
                   std::span<unsigned char> scratch) {
