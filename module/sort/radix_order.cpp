@@ -20,14 +20,28 @@ namespace {
 
 using namespace linekeys;
 
+// Makes the compiler take every byte of memory as read and written at this point, so that no
+// access moves across it: none of a view before it meets a record's after it at the same place, as
+// an access of an unrelated type could. It emits no instruction. (GCC and Clang, which build the
+// module, both honour such a fence.)
+inline void accessesStayOnTheirSide(const void *storage) {
+  asm volatile("" : : "r"(storage) : "memory");
+}
+
 // The second array of records, where the passes move them to and back. On 64-bit systems a line's
 // view is as large as a record and as aligned, so the line list's own storage holds it once no view
-// is read from the list again. Records written over live views would be one type accessed through
-// another, which the optimizer may assume never happens; so the views end and the records begin
-// there by placement new, which writes nothing, as neither type runs code to end or to begin, and
-// orderByRadix begins each view again at its own place before the list is read. What no code
-// closes: the list reaches those views through its own pointer, which C++ re-binds to new objects
-// only where no other object lay between, and a std::vector cannot launder it.
+// is read from the list again: the views end and the records begin there by placement new, which
+// writes nothing, as neither type runs code to end or to begin, and orderByRadix begins each view
+// again at its own place before the list is read.
+//
+// What C++ promises of that: the new views are objects of the list's type at exactly the list's
+// addresses. What it does not: that the list's pointer, made for the first views, reaches them, as
+// it re-binds to a new object only where no other object lay between, and a std::vector cannot
+// launder its pointer. What is left to go wrong is the optimizer's reordering: a read of a view
+// moved after the record written over it, or the write of a record moved after the view written
+// back over it, as accesses of unrelated types may be. The fence here and the one in orderByRadix
+// keep every such access on its side, so the bytes each access meets are the ones the order of
+// the code says.
 Record *secondArray(std::vector<Line> &lines, Record *records) {
   static_assert(!recordsInTheLineList ||
                 (sizeof(Line) >= sizeof(Record) && alignof(Line) >= alignof(Record)));
@@ -35,6 +49,7 @@ Record *secondArray(std::vector<Line> &lines, Record *records) {
                 std::is_trivially_destructible_v<Record> &&
                 std::is_trivially_default_constructible_v<Record>);
   void *storage = recordsInTheLineList ? static_cast<void *>(lines.data()) : records + lines.size();
+  accessesStayOnTheirSide(storage);
   return new (storage) Record[lines.size()];
 }
 
@@ -77,6 +92,7 @@ bool orderByRadix(std::vector<Line> &lines, std::size_t column, bool foldCase, b
   if (!sorted) return false;
   // The sort leaves its result in `records`, so the list can be written over in any order, and
   // the views begin anew where the second array of records may have lain.
+  accessesStayOnTheirSide(lines.data());
   for (std::size_t i = 0; i < count; ++i)
     new (lines.data() + (ascending ? i : count - 1 - i)) Line(text.line(records[i]));
   return true;
