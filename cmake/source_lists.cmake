@@ -6,7 +6,7 @@
 # link directly, built as it is and with the portable code paths.
 set(SORT_COMMAND_SOURCES
   module/door/host.cpp
-  module/door/replacement_room.cpp
+  module/door/replacement_memory.cpp
   module/sort/sort_options.cpp
   module/sort/order_lines.cpp
   module/sort/radix_order.cpp
@@ -24,6 +24,7 @@ set(HOST_PARTS_SOURCES
   hosts/parts/host_window.cpp
   hosts/parts/edit_window.cpp
   hosts/parts/plugin_library.cpp
+  hosts/parts/plugin_host.cpp
   hosts/parts/headless_host.cpp)
 
 # What the tests, the fuzz targets and the Wine test program share.

@@ -2,7 +2,7 @@
 #include "module/door/host.h"
 
 #include "interface/messages.h"
-#include "module/door/replacement_room.h"
+#include "module/door/replacement_memory.h"
 
 #include <algorithm>
 #include <utility>

@@ -76,7 +76,7 @@ void inDirection(std::vector<Line> &lines, bool ascending) {
   if (!ascending) std::reverse(lines.begin(), lines.end());
 }
 
-void orderOutOfOrder(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
+void radixOrStableSort(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
   // The predicates define the order; the radix sort reaches the same one far faster.
   if (lines.size() <= UINT32_MAX && orderByRadix(lines, sortOptions.compareColumn,
                                                  !sortOptions.caseSensitive, ascending, scratch))
@@ -95,10 +95,10 @@ void orderLines(std::vector<Line> &lines, bool ascending) {
   const std::size_t bytes = sizeOrOutOfMemory(orderingBytes(lines.size()));
   const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
   adviseHugePages(scratch.get(), bytes);
-  orderOutOfOrder(lines, ascending, {scratch.get(), bytes});
+  radixOrStableSort(lines, ascending, {scratch.get(), bytes});
 }
 
 void orderLines(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
   if (inOrderAlready(lines)) return inDirection(lines, ascending);
-  orderOutOfOrder(lines, ascending, scratch);
+  radixOrStableSort(lines, ascending, scratch);
 }
