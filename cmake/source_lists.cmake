@@ -5,8 +5,8 @@
 # The sort command: everything of the module but its plug-in entry points, which the tests also
 # link directly, built as it is and with the portable code paths.
 set(SORT_COMMAND_SOURCES
-  module/door/host.cpp
-  module/door/replacement_memory.cpp
+  module/hostcalls/host.cpp
+  module/hostcalls/replacement_memory.cpp
   module/sort/sort_options.cpp
   module/sort/order_lines.cpp
   module/sort/radix_order.cpp

@@ -1,5 +1,5 @@
 // The memory a replacement needs, tried before anything is deleted.
-#include "module/door/replacement_memory.h"
+#include "module/hostcalls/replacement_memory.h"
 #include "tests/address_sanitizer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The menu commands: the two sorts, the separator's, and the three options with their check marks.
 #include "module/plugin/commands.h"
 
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
 #include "module/plugin/catch_all.h"
 #include "module/plugin/command_table.h"
 #include "module/sort/sort_lines.h"

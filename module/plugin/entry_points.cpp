@@ -1,7 +1,7 @@
 // The library entry routine, the exports and the one-time separator fix-up.
 #include "module/plugin/entry_points.h"
 
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
 #include "module/plugin/catch_all.h"
 #include "module/plugin/command_table.h"
 

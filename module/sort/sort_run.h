@@ -2,7 +2,7 @@
 // here so that the benchmarks time the very code a run executes, one phase at a time.
 #pragma once
 
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
 #include "module/sort/line_endings.h"
 #include "module/sort/order_lines.h"
 
