@@ -59,8 +59,12 @@ struct Survey {
   std::uint32_t counts[256];
 };
 
-// A key byte's shift and its value.
-constexpr int shiftOf(int byte) { return 8 * (lastKeyByte - byte); }
+// A key byte's shift and its value. A byte past the key would shift by a negative count, which
+// C++ leaves undefined and which x86 takes modulo 64, counting some other byte without a word.
+constexpr int shiftOf(int byte) {
+  assert(byte >= 0 && byte <= lastKeyByte && "a key byte lies within the key");
+  return 8 * (lastKeyByte - byte);
+}
 inline std::uint32_t byteAt(Key key, int shift) {
   return static_cast<std::uint32_t>(key >> shift) & 0xFF;
 }
