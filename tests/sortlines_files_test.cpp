@@ -337,13 +337,16 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
     std::string path;                                       // given to -i, from the scratch folder
     int status;
   };
-  const std::vector<std::pair<std::string, std::string>> chain = [] {
-    std::vector<std::pair<std::string, std::string>> links;
-    for (int i = 0; i < 40; ++i)
-      links.push_back(
-          {"c" + std::to_string(i), i == 39 ? "d/doc.txt" : "c" + std::to_string(i + 1)});
-    return links;
-  }();
+  // c0 -> c1 -> ... -> c39 -> d/doc.txt. (Appended rather than added to a literal, which GCC 12
+  // mistakes for an overlapping copy.)
+  const auto linkName = [](int i) {
+    std::string name = "c";
+    name += std::to_string(i);
+    return name;
+  };
+  std::vector<std::pair<std::string, std::string>> chain;
+  for (int i = 0; i < 40; ++i)
+    chain.push_back({linkName(i), i == 39 ? "d/doc.txt" : linkName(i + 1)});
   std::vector<std::pair<std::string, std::string>> tooLong = chain;
   tooLong.insert(tooLong.begin(), {"c", "c0"});
   const Case cases[] = {
@@ -511,6 +514,167 @@ TEST(SortlinesFiles, LeavesNoTemporaryWhenASignalEndsTheRun) {
       }
       EXPECT_EQ(scratch.entries(), Names{"doc.txt"}) << label;
     }
+}
+
+std::optional<std::string> findProgram(const std::string &name) {
+  for (const char *folder : {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}) {
+    const std::string candidate = std::string(folder) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+// What a shell command prints, or nothing when it fails.
+std::optional<std::string> printed(const std::string &command) {
+  std::FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char piece[4096];
+  for (std::size_t got; (got = std::fread(piece, 1, sizeof piece, pipe)) > 0;)
+    text.append(piece, got);
+  if (pclose(pipe) != 0) return std::nullopt;
+  return text;
+}
+
+bool ran(const std::string &command) { return printed(command).has_value(); }
+
+// A file's access list and mode bits, as getfacl shows them (the mode bits it does not show, too).
+std::string accessOf(const fs::path &file) {
+  const std::optional<std::string> list = printed("getfacl -c -n -p '" + file.string() + "'");
+  return list.value_or("(getfacl failed)") + "mode " +
+         std::to_string(statusOf(file).st_mode & 07777);
+}
+
+// The umask of the test and its children, set for one scope.
+struct Umask {
+  explicit Umask(mode_t mask) : previous(umask(mask)) {}
+  ~Umask() { umask(previous); }
+  mode_t previous;
+};
+
+// A replaced file and a new one get the access list that GNU sed -i and GNU sort -o give the same
+// file in the same folder: the original's own list, none where it had none (whatever the folder's
+// default list would give a new file), and for a new file what the default list, or else the
+// umask, gives.
+TEST(SortlinesFiles, GivesAccessListsAsTheTrustedToolsDo) {
+  if (!findProgram("setfacl") || !findProgram("getfacl"))
+    GTEST_SKIP() << "setfacl and getfacl are not installed (scripts/packages/build.txt lists acl)";
+  const Umask mask(022);
+  const struct {
+    const char *name;
+    // A command of the tool and its arguments, FILE and INPUT standing for the paths.
+    std::vector<std::string> ours;
+    std::string theirs;
+    bool fileExists;
+  } kinds[] = {
+      {"-i", {"-i", "FILE"}, "sed -i -n '1!G;h;$p' FILE", true},
+      {"-o onto a file", {"-o", "FILE", "INPUT"}, "sort -o FILE INPUT", true},
+      {"-o, a new file", {"-o", "FILE", "INPUT"}, "sort -o FILE INPUT", false},
+  };
+  for (const auto &kind : kinds)
+    for (const bool folderDefault : {false, true})
+      for (const bool fileList : {false, true}) {
+        if (fileList && !kind.fileExists) continue;
+        const std::string label = std::string(kind.name) +
+                                  (folderDefault ? ", folder default list" : ", no default list") +
+                                  (fileList ? ", file list" : ", no file list");
+        Scratch scratch;
+        std::vector<fs::path> results;
+        for (const char *tool : {"ours", "theirs"}) {
+          const fs::path folder = scratch.path / tool, file = folder / "doc.txt",
+                         input = scratch.path / "input.txt";
+          fs::create_directory(folder);
+          writeFile(input, "b\na\n");
+          if (folderDefault) {
+            ASSERT_TRUE(ran("setfacl -d -m u:1:rw,g::r,o::- '" + folder.string() + "'"));
+          }
+          if (kind.fileExists) {
+            writeFile(file, "b\na\n");
+            ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+          }
+          if (fileList) {
+            ASSERT_TRUE(ran("setfacl -m u:2:r,m::rw '" + file.string() + "'"));
+          }
+          auto named = [&](const std::string &word) {
+            return word == "FILE" ? file.string() : word == "INPUT" ? input.string() : word;
+          };
+          if (std::string(tool) == "ours") {
+            std::vector<std::string> arguments;
+            for (const std::string &word : kind.ours) arguments.push_back(named(word));
+            const Outcome run = runSortlines(arguments);
+            ASSERT_EQ(run.status, 0) << label << ": " << run.err;
+          } else {
+            std::string command;
+            std::size_t start = 0;
+            for (std::size_t end; start <= kind.theirs.size(); start = end + 1) {
+              end = std::min(kind.theirs.find(' ', start), kind.theirs.size());
+              const std::string word = kind.theirs.substr(start, end - start);
+              command += command.empty() ? "" : " ";
+              const bool path = word == "FILE" || word == "INPUT";
+              command += path ? "'" : "";
+              command += named(word);
+              command += path ? "'" : "";
+            }
+            ASSERT_TRUE(ran(command)) << label << ": " << command;
+          }
+          EXPECT_EQ(readFile(file), "a\nb\n") << label << ", " << tool;
+          results.push_back(file);
+        }
+        EXPECT_EQ(accessOf(results[0]), accessOf(results[1])) << label;
+      }
+}
+
+// Without /proc (a chroot, a container), a replaced file still gets the original's access list,
+// attributes and owner, a new file is made, and -o through a dangling link makes the file it
+// names: nothing goes through /proc/self/fd.
+TEST(SortlinesFiles, ReplacesFilesWithoutProc) {
+  if (!findProgram("unshare") || !findProgram("setfacl"))
+    GTEST_SKIP() << "unshare or setfacl is not installed";
+  if (!ran("unshare --mount --propagation private true"))
+    GTEST_SKIP() << "no mount namespace can be made here (unshare --mount fails)";
+  const Start withoutProc = {.before = {"unshare", "--mount", "--propagation", "private", "sh",
+                                        "-c",
+                                        "mount -t tmpfs none /proc && test ! -e /proc/self && "
+                                        "exec \"$0\" \"$@\""}};
+  const struct {
+    const char *name;
+    std::vector<std::string> arguments;
+    Names entries;
+  } cases[] = {
+      {"-i", {"-i", "doc.txt"}, {"doc.txt", "input.txt", "link.txt"}},
+      {"-i through a link", {"-i", "link.txt"}, {"doc.txt", "input.txt", "link.txt"}},
+      {"-o, a new file",
+       {"-o", "new.txt", "input.txt"},
+       {"doc.txt", "input.txt", "link.txt", "new.txt"}},
+      {"-o through a dangling link",
+       {"-o", "dangling.txt", "input.txt"},
+       {"dangling.txt", "doc.txt", "input.txt", "link.txt", "target.txt"}},
+  };
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt";
+    writeFile(file, "b\na\n");
+    writeFile(scratch.path / "input.txt", "b\na\n");
+    fs::create_symlink("doc.txt", scratch.path / "link.txt");
+    if (std::string(c.name).find("dangling") != std::string::npos)
+      fs::create_symlink("target.txt", scratch.path / "dangling.txt");
+    ASSERT_TRUE(ran("setfacl -m u:2:r,m::rw '" + file.string() + "'"));
+    const bool attributes = setxattr(file.c_str(), "user.origin", "kept", 4, 0) == 0;
+    const std::string before = accessOf(file);
+    std::vector<std::string> arguments;
+    for (const std::string &word : c.arguments)
+      arguments.push_back(word[0] == '-' ? word : (scratch.path / word).string());
+    const Outcome run = runSortlines(arguments, withoutProc);
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(scratch.entries(), c.entries) << c.name;
+    const fs::path result = scratch.path / (c.arguments[0] == "-i" ? "doc.txt" : c.arguments[1]);
+    EXPECT_EQ(readFile(result), "a\nb\n") << c.name;
+    EXPECT_EQ(accessOf(file), before) << c.name;
+    char value[16] = {};
+    if (attributes) {
+      EXPECT_EQ(getxattr(file.c_str(), "user.origin", value, sizeof value), 4) << c.name;
+    }
+  }
 }
 
 // The program that ships reads no test variable: tests stop it from outside.
