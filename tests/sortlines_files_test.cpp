@@ -189,14 +189,17 @@ TEST(SortlinesFiles, ReplacesOnlyARegularFileInPlace) {
   }
 }
 
-// Someone who can write the folder changes the name once the run has opened and read the file
-// (the run is held before its first write). The name is looked up once: the file read is the only
-// one ever replaced, and when the name no longer holds it, unchanged, nothing is written anywhere
-// and the run ends with exit 1.
+// Someone who can write the folder changes the name once the run has opened the file (the run is
+// held before it maps it, or for -o before its first write). The name is looked up once: the file
+// read is the only one ever replaced, and when the name no longer holds it, unchanged, nothing is
+// written anywhere and the run ends with exit 1.
 TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
   struct Case {
     const char *name;
     std::vector<std::string> arguments; // of the run; FILE stands for shared/list
+    // Where the run is held: "mmap" once -i has opened the input, before anything else is opened;
+    // "write" once -o has found its output.
+    const char *stop;
     // What the other user does while the run is held.
     std::function<void(const fs::path &shared, const fs::path &secret)> meanwhile;
     bool listExists; // before the run
@@ -209,6 +212,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
   const Case cases[] = {
       {"a link to root's file renamed over the name",
        {"-i", "FILE"},
+       "mmap",
        [](const fs::path &shared, const fs::path &secret) {
          fs::create_symlink(secret, shared / "l");
          fs::rename(shared / "l", shared / "list");
@@ -220,6 +224,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        "rootkey\n"},
       {"the name removed",
        {"-i", "FILE"},
+       "mmap",
        [](const fs::path &shared, const fs::path &) { fs::remove(shared / "list"); },
        true,
        1,
@@ -228,6 +233,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        "rootkey\n"},
       {"another file renamed over the name",
        {"-i", "FILE"},
+       "mmap",
        [](const fs::path &shared, const fs::path &) {
          writeFile(shared / "other", "other\n");
          fs::rename(shared / "other", shared / "list");
@@ -239,6 +245,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        "rootkey\n"},
       {"the file written to while it was read",
        {"-i", "FILE"},
+       "mmap",
        [](const fs::path &shared, const fs::path &) {
          std::ofstream(shared / "list", std::ios::app) << "more\n";
        },
@@ -249,6 +256,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        "rootkey\n"},
       {"a new -o file made at its name meanwhile",
        {"-o", "FILE", "INPUT"},
+       "write",
        [](const fs::path &shared, const fs::path &) { writeFile(shared / "list", "theirs\n"); },
        false,
        1,
@@ -257,6 +265,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        "rootkey\n"},
       {"an -o file replaced by a link to root's file",
        {"-o", "FILE", "INPUT"},
+       "write",
        [](const fs::path &shared, const fs::path &secret) {
          fs::remove(shared / "list");
          fs::create_symlink(secret, shared / "list");
@@ -281,8 +290,8 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     for (const std::string &word : c.arguments)
       arguments.push_back(word == "FILE" ? list.string() : word == "INPUT" ? input.string() : word);
     Child run;
-    start(run, arguments, {.interposed = {"INTERPOSED_STOP_BEFORE=write"}});
-    ASSERT_TRUE(run.stopped()) << c.name << ": the run did not stop before its write";
+    start(run, arguments, {.interposed = {std::string("INTERPOSED_STOP_BEFORE=") + c.stop}});
+    ASSERT_TRUE(run.stopped()) << c.name << ": the run did not stop before " << c.stop;
     c.meanwhile(shared, secret);
     EXPECT_EQ(run.finish(), c.status) << c.name << ": " << run.err();
     if (c.changedMessage)
@@ -302,8 +311,8 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
 }
 
 // The reverse swap: the name is a link to root's secret while the run reads it, and the other user
-// puts a file of their own back at the name before the write. What was read is what is replaced:
-// the secret, sorted and still 0600, and nothing of it reaches the other user's file.
+// puts a file of their own back at the name once the run has opened it. What was read is what is
+// replaced: the secret, sorted and still 0600, and nothing of it reaches the other user's file.
 TEST(SortlinesFiles, WritesWhereItReadWhenTheLinkIsSwappedBack) {
   Scratch scratch;
   const fs::path shared = scratch.path / "shared", secret = scratch.path / "root" / "secret",
@@ -314,7 +323,7 @@ TEST(SortlinesFiles, WritesWhereItReadWhenTheLinkIsSwappedBack) {
   ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
   fs::create_symlink(secret, list);
   Child run;
-  start(run, {"-i", list}, {.interposed = {"INTERPOSED_STOP_BEFORE=write"}});
+  start(run, {"-i", list}, {.interposed = {"INTERPOSED_STOP_BEFORE=mmap"}});
   ASSERT_TRUE(run.stopped());
   fs::remove(list);
   writeFile(list, "mine\n");

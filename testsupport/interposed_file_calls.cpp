@@ -2,9 +2,10 @@
 // carries no hook of its own: it stops the program just before a call, refuses what a file system
 // or an older kernel would refuse, or fails a call as a full disk would. Set by environment:
 //
-//   INTERPOSED_STOP_BEFORE=write|fsync|linkat|rename  raise SIGSTOP before the first such call (a
-//       write to a descriptor above 2; any of rename, renameat, renameat2), once: the test then
-//       changes what it likes and sends SIGCONT.
+//   INTERPOSED_STOP_BEFORE=mmap|write|fsync|linkat|rename  raise SIGSTOP before the first such
+//       call (a mapping of a file or a write to a descriptor above 2; any of rename, renameat,
+//       renameat2), once: the test then changes what it likes and sends SIGCONT. The first mapping
+//       of a file is the input's, once it is open and before anything is written.
 //   INTERPOSED_REFUSE=O_TMPFILE,AT_EMPTY_PATH  an open with O_TMPFILE fails with EOPNOTSUPP, as on
 //       a file system without it; a linkat with AT_EMPTY_PATH fails with ENOENT, as on a kernel
 //       that asks for CAP_DAC_READ_SEARCH.
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -110,6 +112,18 @@ ssize_t write(int descriptor, const void *bytes, size_t count) {
   if (descriptor > 2) stopBefore("write");
   if (descriptor > 2 && failsNow("write")) return -1;
   return next<ssize_t (*)(int, const void *, size_t)>("write")(descriptor, bytes, count);
+}
+
+void *mmap(void *address, size_t length, int protection, int flags, int descriptor, off_t offset) {
+  if (descriptor > 2 && !(flags & MAP_ANONYMOUS)) stopBefore("mmap");
+  return next<void *(*)(void *, size_t, int, int, int, off_t)>("mmap")(address, length, protection,
+                                                                       flags, descriptor, offset);
+}
+void *mmap64(void *address, size_t length, int protection, int flags, int descriptor,
+             off64_t offset) {
+  if (descriptor > 2 && !(flags & MAP_ANONYMOUS)) stopBefore("mmap");
+  return next<void *(*)(void *, size_t, int, int, int, off64_t)>("mmap64")(
+      address, length, protection, flags, descriptor, offset);
 }
 
 int fsync(int descriptor) {
