@@ -140,8 +140,17 @@ void removePendingTemporary() {}
 // Windows looks the path up again when it replaces it: a handle held on the file would keep
 // ReplaceFileW from putting another file in its place.
 int openToReplace(const std::string &path, Failure &failure) {
+  // A folder cannot be opened as a file at all, and a device (NUL, CON) must not be: both are
+  // refused by their kind first.
+  const std::wstring wide = fullPath(fs::path(path).wstring());
+  std::error_code code;
+  const fs::file_status kind = fs::status(wide, code);
+  if (namesADevice(wide) || (fs::exists(kind) && !fs::is_regular_file(kind))) {
+    failure = Failure::notRegular;
+    return -1;
+  }
   failure = Failure::system;
-  const int descriptor = _wopen(fs::path(path).wstring().c_str(), _O_RDONLY | _O_BINARY);
+  const int descriptor = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
   if (descriptor < 0) return -1;
   struct _stat64 status;
   if (_fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG) {
