@@ -3,6 +3,8 @@
 // only; access lists come out as the trusted tools give them; nothing is taken from /proc; an
 // ending signal leaves no temporary. The program is stopped or refused from outside it, by a
 // preloaded library (testsupport/interposed_file_calls.cpp), so what runs is what ships.
+#include "tests/address_sanitizer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -637,6 +639,9 @@ TEST(SortlinesFiles, GivesAccessListsAsTheTrustedToolsDo) {
 // attributes and owner, a new file is made, and -o through a dangling link makes the file it
 // names: nothing goes through /proc/self/fd.
 TEST(SortlinesFiles, ReplacesFilesWithoutProc) {
+  if (underAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reads /proc/self/maps as the program starts, so a sanitized "
+                    "sortlines cannot run without /proc";
   if (!findProgram("unshare") || !findProgram("setfacl"))
     GTEST_SKIP() << "unshare or setfacl is not installed";
   if (!ran("unshare --mount --propagation private true"))
