@@ -783,26 +783,35 @@ struct ProtectedSymlinks {
 };
 
 // With fs.protected_symlinks on, root does not follow another user's link in a sticky directory
-// that neither owns, as an attacker would have it follow one to a file of root's choosing: -o
-// through it is refused, and the file it names stays as it was.
+// that neither owns, as an attacker would have it follow one to a file of root's choosing: -o and
+// -i through it are refused, and the file it names stays as it was. sortlines walks the links
+// itself, so this holds only because the kernel's own lookup must agree with the walk.
 TEST(Sortlines, FollowsALinkOnlyWhereTheKernelWould) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to own a link as another user";
   const ProtectedSymlinks protection;
   if (!protection.on) GTEST_SKIP() << "fs.protected_symlinks cannot be switched on here";
-  Scratch scratch;
-  const fs::path shared = scratch.path / "shared", victim = scratch.path / "victim.txt",
-                 input = scratch.path / "in.txt", link = shared / "link.txt";
-  fs::create_directory(shared);
-  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  writeFile(victim, "x\n");
-  writeFile(input, "b\na\n");
-  fs::create_symlink(victim, link);
-  ASSERT_EQ(lchown(link.c_str(), nobodyUser(), nobodyGroup()), 0);
-  const Outcome run = runSortlines({"-o", link, input});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "sortlines: " + link.string() + ": cannot write: permission denied\n");
-  EXPECT_EQ(readFile(victim), "x\n");
-  EXPECT_EQ(sortedEntries(scratch), (std::vector<std::string>{"in.txt", "shared", "victim.txt"}));
+  for (const bool inPlace : {false, true}) {
+    Scratch scratch;
+    const fs::path shared = scratch.path / "shared", victim = scratch.path / "victim.txt",
+                   input = scratch.path / "in.txt", link = shared / "link.txt";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    writeFile(victim, "x\ny\nb\n");
+    writeFile(input, "b\na\n");
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), nobodyUser(), nobodyGroup()), 0);
+    const Outcome run = runSortlines(inPlace ? std::vector<std::string>{"-i", link}
+                                             : std::vector<std::string>{"-o", link, input});
+    const std::string label = inPlace ? "-i" : "-o";
+    EXPECT_EQ(run.status, 1) << label;
+    EXPECT_EQ(run.err,
+              "sortlines: " + link.string() +
+                  (inPlace ? ": permission denied\n" : ": cannot write: permission denied\n"))
+        << label;
+    EXPECT_EQ(readFile(victim), "x\ny\nb\n") << label;
+    EXPECT_EQ(sortedEntries(scratch), (std::vector<std::string>{"in.txt", "shared", "victim.txt"}))
+        << label;
+  }
 }
 
 // What -i cannot replace is refused by its kind, before it is read: a FIFO's data would be gone,
