@@ -3,6 +3,7 @@
 // only; access lists come out as the trusted tools give them; nothing is taken from /proc; an
 // ending signal leaves no temporary. The program is stopped or refused from outside it, by a
 // preloaded library (testsupport/interposed_file_calls.cpp), so what runs is what ships.
+#include "hosts/sortlines/replacement.h"
 #include "tests/address_sanitizer.h"
 
 #include <gtest/gtest.h>
@@ -688,6 +689,47 @@ TEST(SortlinesFiles, ReplacesFilesWithoutProc) {
     if (attributes) {
       EXPECT_EQ(getxattr(file.c_str(), "user.origin", value, sizeof value), 4) << c.name;
     }
+  }
+}
+
+// A replacement moves on only by the call its state calls for: finishing one that was never
+// started, or is done, or starting one twice fails with EINVAL and writes nothing, and the file
+// stays as it was.
+TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
+  const struct {
+    const char *name;
+    int starts;   // startReplacement() calls before the finishes
+    int finishes; // finishReplacement() calls; the last one is the one out of turn
+    bool lastStartRefused;
+  } cases[] = {
+      {"finished, never started", 0, 1, false},
+      {"started twice", 2, 0, true},
+      {"finished twice", 1, 2, false},
+  };
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt";
+    writeFile(file, "b\na\n");
+    Replacement replacement;
+    bool started = true;
+    for (int i = 0; i < c.starts; ++i) started = startReplacement(file, replacement);
+    EXPECT_EQ(started, !c.lastStartRefused) << c.name;
+    bool finished = true;
+    for (int i = 0; i < c.finishes; ++i) {
+      errno = 0;
+      finished = finishReplacement(replacement);
+    }
+    const int error = errno;
+    if (c.lastStartRefused) {
+      EXPECT_EQ(replacement.failure, Failure::system) << c.name;
+    } else {
+      EXPECT_FALSE(finished) << c.name;
+      EXPECT_EQ(error, EINVAL) << c.name;
+    }
+    dropReplacement(replacement);
+    // A replacement finished once has put its empty file in place.
+    EXPECT_EQ(readFile(file), c.starts == 1 ? "" : "b\na\n") << c.name;
+    EXPECT_EQ(scratch.entries(), Names{"doc.txt"}) << c.name;
   }
 }
 
