@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -47,15 +48,23 @@ struct Answer {
 constexpr std::int64_t longestRange = 1 << 12;
 
 // An answer as the input gives it: the control's own (kind below 0x40), a small number, a 16-bit
-// one, one of the values at the edges of 32 bits, or any 32-bit value.
-std::optional<std::int32_t> valueOf(const Answer &answer) {
+// one, one of the values at the edges of 32 bits, any 32-bit value, or one past 32 bits whose low
+// half is any 32-bit value, as a 64-bit control answers for a document past 2 GiB and as a cast
+// would take for a place in a small one: 2^32 above or below it, or that value times 2^32 and
+// plus 0 or 1, which reaches both ends of 64 bits.
+std::optional<LRESULT> valueOf(const Answer &answer) {
   static constexpr std::int32_t edges[] = {
       -1, 0, 1, INT32_MIN, INT32_MAX, INT32_MAX - 1, INT32_MIN + 1, 2};
+  constexpr std::int64_t wrap = std::int64_t{1} << 32;
+  const auto low = static_cast<std::int32_t>(answer.value);
   if (answer.kind < 0x40) return std::nullopt;
   if (answer.kind < 0x80) return static_cast<std::int8_t>(answer.value);
   if (answer.kind < 0xC0) return static_cast<std::int16_t>(answer.value);
-  if (answer.kind < 0xF0) return edges[answer.value % 8];
-  return static_cast<std::int32_t>(answer.value);
+  if (answer.kind < 0xE0) return edges[answer.value % 8];
+  if (answer.kind < 0xF0) return low;
+  const std::int64_t sign = answer.kind & 1 ? 1 : -1;
+  if (answer.kind < 0xF8) return std::int64_t{low} + sign * wrap;
+  return std::int64_t{low} * wrap + (answer.kind & 1);
 }
 
 struct HostAnswer {
@@ -176,15 +185,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     default:
       return std::nullopt;
     }
-    std::optional<std::int32_t> value = valueOf(answers[question]);
+    std::optional<LRESULT> value = valueOf(answers[question]);
     if (!value) return std::nullopt;
-    if (question == startPositionAsked) rangeStart = *value;
+    // An answer past 32 bits needs no cutting: as a position or length it ends the run before
+    // anything is read, and as a column it reads nothing.
+    if (!std::in_range<std::int32_t>(*value)) return *value;
+    if (question == startPositionAsked) rangeStart = static_cast<std::int32_t>(*value);
     // A range longer than a fuzzer's memory allows is cut short. (Where the document gave the
     // start, that start is small, and measuring from 0 keeps the range short enough.)
     const bool endsRange = question == lengthAsked || question == endPositionAsked;
     const std::int64_t start = question == lengthAsked ? 0 : rangeStart;
-    if (endsRange && std::int64_t{*value} - start > longestRange)
-      value = static_cast<std::int32_t>(start + (std::int64_t{*value} - start) % longestRange);
+    if (endsRange && *value - start > longestRange) value = start + (*value - start) % longestRange;
     return *value;
   });
   const bool ascending = input.bit(flags, 0);

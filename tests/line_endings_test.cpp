@@ -148,12 +148,14 @@ TEST(LineEndings, JoinsWithinTheTextAsTheByteByByteReference) {
 }
 
 // The joined length of lines near 2 GiB each, on a 32-bit system's sizes (std::uint32_t) and on
-// this system's: every LF of such a text becoming CR LF, or two such lines, pass 2^32 - 1. The
-// lines view address space that is reserved and never readable, since only their lengths count.
+// this system's: every LF of such a text becoming CR LF, or two such lines, pass 2^32 - 1; so does
+// one line of 4 GiB, which a 32-bit size would wrap to nothing before any sum. The lines view
+// address space that is reserved and never readable, since only their lengths count.
 TEST(LineEndings, AJoinedLengthPastA32BitSizeIsNoSize) {
-  constexpr std::size_t reserved = std::size_t{1} << 31;
+  constexpr std::size_t half = std::size_t{1} << 31;
+  constexpr std::size_t whole = std::size_t{1} << 32;
   void *const space =
-      mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      mmap(nullptr, whole, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(space, MAP_FAILED);
   const auto *base = static_cast<const char *>(space);
   const struct {
@@ -161,9 +163,11 @@ TEST(LineEndings, AJoinedLengthPastA32BitSizeIsNoSize) {
     const char *terminator;
     bool fits32;
   } cases[] = {
-      {reserved - 1, reserved - 2, "\n", true}, // 2^32 - 1 exactly
-      {reserved - 1, reserved - 1, "\n", false},  {reserved - 2, reserved - 2, "\r\n", false},
-      {reserved - 3, reserved - 3, "\r\n", true}, {reserved, reserved, "", false},
+      {half - 1, half - 2, "\n", true}, // 2^32 - 1 exactly
+      {half - 1, half - 1, "\n", false},  {half - 2, half - 2, "\r\n", false},
+      {half - 3, half - 3, "\r\n", true}, {half, half, "", false},
+      {whole - 1, 0, "", true},           {whole, 0, "", false},
+      {whole - 1, 0, "\n", false},
   };
   for (const auto &c : cases) {
     const std::vector<Line> lines = {Line(base, c.first), Line(base, c.second)};
@@ -173,7 +177,7 @@ TEST(LineEndings, AJoinedLengthPastA32BitSizeIsNoSize) {
         << c.first << " + " << c.second;
     EXPECT_EQ(joinedLengthIn<std::uint64_t>(lines, c.terminator), length);
   }
-  munmap(space, reserved);
+  munmap(space, whole);
 }
 
 // The longest line last, joined into exactly the room the lines need, which ends at a guard page:

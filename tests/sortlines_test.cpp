@@ -1,6 +1,5 @@
 // The built sortlines program end to end: options, selections, line endings, the menu listing,
 // every error with its exit status and message, and files replaced whole or not at all.
-#include "hosts/sortlines/replacement.h"
 #include "tests/address_sanitizer.h"
 #include "tests/sort_cases.h"
 #include "testsupport/sort_reference.h"
@@ -82,7 +81,21 @@ struct ChildLimits {
   unsigned hangGuardSeconds = 0;
   // Another program in front of sortlines (strace), whose arguments then name sortlines.
   const char *program = SORTLINES_PATH;
+  // Settings of testsupport/interposed_file_calls.cpp ("INTERPOSED_STOP_BEFORE=rename"), which is
+  // preloaded when there are any.
+  std::vector<std::string> interposed = {};
 };
+
+// Preloads the library that stops or fails the program's file calls, as `limits` asks. The
+// sanitizer's runtime then is not the first library, which it accepts when told.
+void interpose(const ChildLimits &limits) {
+  if (limits.interposed.empty()) return;
+  for (const std::string &setting : limits.interposed) putenv(const_cast<char *>(setting.c_str()));
+  setenv("LD_PRELOAD", INTERPOSED_FILE_CALLS_PATH, 1);
+  const char *sanitizer = std::getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS",
+         ((sanitizer ? std::string(sanitizer) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+}
 
 void limitResource(int resource, rlim_t value) {
   if (value == RLIM_INFINITY) return;
@@ -114,6 +127,7 @@ pid_t startSortlines(const std::vector<std::string> &arguments, const fs::path &
   // Ends a run that would wait forever, such as one reading a FIFO that never closes.
   if (limits.hangGuardSeconds != 0) alarm(limits.hangGuardSeconds);
   if (limits.unprivileged) dropPrivileges();
+  interpose(limits);
   std::vector<char *> argv{const_cast<char *>(limits.program)};
   for (const std::string &argument : arguments)
     argv.push_back(const_cast<char *>(argument.c_str()));
@@ -440,8 +454,13 @@ struct ScopedVariable {
 
 // Each case that involves the temporary file runs twice: with O_TMPFILE, as the file systems here
 // allow, and with a temporary named from the start, as on a file system without it.
-const char *const temporaryKinds[] = {nullptr, "1"};
-const char *temporaryKind(const char *named) { return named ? "named temporary" : "O_TMPFILE"; }
+const bool temporaryKinds[] = {false, true};
+const char *temporaryKind(bool named) { return named ? "named temporary" : "O_TMPFILE"; }
+// The settings of the preloaded library that give a run that kind of temporary, and the others.
+std::vector<std::string> interposedFor(bool named, std::vector<std::string> others = {}) {
+  if (named) others.push_back("INTERPOSED_REFUSE=O_TMPFILE");
+  return others;
+}
 
 std::optional<std::string> findProgram(const std::string &name) {
   const char *path = std::getenv("PATH");
@@ -485,13 +504,12 @@ std::vector<std::string> sortedEntries(const Scratch &scratch) {
 // temporary file is removed, by the SIGBUS handler in the second case.
 TEST(Sortlines, EndsWithAnErrorWhenTheInputIsCutShortAfterItWasRead) {
   for (const char *when : {"after-read", "after-write"})
-    for (const char *named : temporaryKinds)
+    for (const bool named : temporaryKinds)
       for (const bool inPlace : {false, true}) {
         Scratch scratch;
         const fs::path file = scratch.path / "doc.txt", result = scratch.path / "sorted.txt";
         writeFile(file, unsortedLines(std::size_t{1} << 20));
-        const ScopedVariable cut("SORT_CUT_FILE", file.c_str()), at("SORT_CUT_WHEN", when),
-            kind(testNamedTemporaryVariable, named);
+        const ScopedVariable cut("SORT_CUT_FILE", file.c_str()), at("SORT_CUT_WHEN", when);
         const std::vector<std::string> output =
             inPlace ? std::vector<std::string>{"-i"} : std::vector<std::string>{"-o", result};
         std::vector<std::string> arguments{"--plugin", CUTTING_MODULE_PATH};
@@ -499,7 +517,7 @@ TEST(Sortlines, EndsWithAnErrorWhenTheInputIsCutShortAfterItWasRead) {
         arguments.push_back(file);
         const std::string label =
             std::string(when) + ", " + temporaryKind(named) + ", " + output[0];
-        const Outcome run = runSortlines(arguments);
+        const Outcome run = runSortlines(arguments, "", {.interposed = interposedFor(named)});
         EXPECT_EQ(run.status, 1) << label;
         EXPECT_EQ(run.err, "sortlines: the input file was cut short while it was read\n") << label;
         EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << label;
@@ -508,23 +526,24 @@ TEST(Sortlines, EndsWithAnErrorWhenTheInputIsCutShortAfterItWasRead) {
 
 // An ending signal while the result is written, or just before it is put in place: the original
 // stays, no temporary file stays, and the run ends by that signal (status 128+N in a shell). The
-// program stops itself at each point, so the signal lands there without any timing.
+// preloaded library stops the program at each point, so the signal lands there without any timing.
 TEST(Sortlines, RemovesTheTemporaryFileWhenASignalEndsTheRun) {
   const std::string original = unsortedLines(std::size_t{4} << 20);
-  // The sorted first half is written, the second half not yet, when the run stops at "write".
+  // The sorted first half is to be written, the second half after it, when the run stops at
+  // "write".
   const std::string selection = "0:" + std::to_string(original.size() / 2);
-  for (const char *named : temporaryKinds)
+  for (const bool named : temporaryKinds)
     for (const std::string point : {"write", "rename"})
-      for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      for (const int number : {SIGHUP, SIGINT, SIGPIPE, SIGQUIT, SIGTERM, SIGALRM, SIGVTALRM,
+                               SIGPROF, SIGXCPU, SIGXFSZ}) {
         Scratch scratch, io;
         const fs::path file = scratch.path / "doc.txt";
         writeFile(file, original);
-        const ScopedVariable stop(testStopVariable, point.c_str()),
-            kind(testNamedTemporaryVariable, named);
         const std::string label =
             std::string(temporaryKind(named)) + ", at " + point + ", " + strsignal(number);
-        const pid_t child = startSortlines({"-s", selection, "-i", file}, "/dev/null",
-                                           io.path / "out", io.path / "err");
+        const pid_t child = startSortlines(
+            {"-s", selection, "-i", file}, "/dev/null", io.path / "out", io.path / "err",
+            {.interposed = interposedFor(named, {"INTERPOSED_STOP_BEFORE=" + point})});
         int status = 0;
         waitpid(child, &status, WUNTRACED);
         if (!WIFSTOPPED(status)) {
@@ -577,18 +596,17 @@ std::optional<unsigned long> createdMode(const std::string &line) {
 TEST(Sortlines, ChangesTheTemporaryOnlyThroughItsDescriptor) {
   const std::optional<std::string> strace = findProgram("strace");
   if (!strace) GTEST_SKIP() << "strace is not installed (scripts/packages/build.txt lists it)";
-  for (const char *named : temporaryKinds) {
+  for (const bool named : temporaryKinds) {
     Scratch scratch, io;
     const fs::path file = scratch.path / "doc.txt", trace = io.path / "trace";
     writeFile(file, "b\na\n");
     fs::permissions(file, fs::perms(0640));
-    const ScopedVariable kind(testNamedTemporaryVariable, named);
     // LeakSanitizer cannot run under a tracer; every other run of the sanitizer build checks
     // for leaks.
-    const Outcome run =
-        runSortlines({"-f", "-o", trace, "-e", "trace=%file,fchmod,fchown,fsync,fdatasync", "-E",
-                      "ASAN_OPTIONS=detect_leaks=0", SORTLINES_PATH, "-i", file},
-                     "", {.program = strace->c_str()});
+    const Outcome run = runSortlines(
+        {"-f", "-o", trace, "-e", "trace=%file,fchmod,fchown,fsync,fdatasync", "-E",
+         "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0", SORTLINES_PATH, "-i", file},
+        "", {.program = strace->c_str(), .interposed = interposedFor(named)});
     const std::string label = temporaryKind(named);
     ASSERT_EQ(run.status, 0) << label << ": " << run.err;
     EXPECT_EQ(readFile(file), "a\nb\n") << label;
@@ -619,15 +637,16 @@ TEST(Sortlines, ChangesTheTemporaryOnlyThroughItsDescriptor) {
 // a link to a file of root's: that file keeps its mode and content (everything was set through the
 // descriptor already), and the run does not report success for a result that is not in place.
 TEST(Sortlines, ReportsATemporarySwappedBeforeItsRename) {
-  for (const char *named : temporaryKinds) {
+  for (const bool named : temporaryKinds) {
     Scratch scratch, io;
     const fs::path file = scratch.path / "doc.txt", victim = io.path / "victim.txt";
     writeFile(file, "b\na\n");
     ASSERT_EQ(chmod(file.c_str(), 06777), 0);
     writeFile(victim, "x\n");
     ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
-    const ScopedVariable stop(testStopVariable, "rename"), kind(testNamedTemporaryVariable, named);
-    const pid_t child = startSortlines({"-i", file}, "/dev/null", io.path / "out", io.path / "err");
+    const pid_t child =
+        startSortlines({"-i", file}, "/dev/null", io.path / "out", io.path / "err",
+                       {.interposed = interposedFor(named, {"INTERPOSED_STOP_BEFORE=rename"})});
     int status = 0;
     waitpid(child, &status, WUNTRACED);
     if (!WIFSTOPPED(status)) {
@@ -764,26 +783,35 @@ struct ProtectedSymlinks {
 };
 
 // With fs.protected_symlinks on, root does not follow another user's link in a sticky directory
-// that neither owns, as an attacker would have it follow one to a file of root's choosing: -o
-// through it is refused, and the file it names stays as it was.
+// that neither owns, as an attacker would have it follow one to a file of root's choosing: -o and
+// -i through it are refused, and the file it names stays as it was. sortlines walks the links
+// itself, so this holds only because the kernel's own lookup must agree with the walk.
 TEST(Sortlines, FollowsALinkOnlyWhereTheKernelWould) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to own a link as another user";
   const ProtectedSymlinks protection;
   if (!protection.on) GTEST_SKIP() << "fs.protected_symlinks cannot be switched on here";
-  Scratch scratch;
-  const fs::path shared = scratch.path / "shared", victim = scratch.path / "victim.txt",
-                 input = scratch.path / "in.txt", link = shared / "link.txt";
-  fs::create_directory(shared);
-  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  writeFile(victim, "x\n");
-  writeFile(input, "b\na\n");
-  fs::create_symlink(victim, link);
-  ASSERT_EQ(lchown(link.c_str(), nobodyUser(), nobodyGroup()), 0);
-  const Outcome run = runSortlines({"-o", link, input});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "sortlines: " + link.string() + ": cannot write: permission denied\n");
-  EXPECT_EQ(readFile(victim), "x\n");
-  EXPECT_EQ(sortedEntries(scratch), (std::vector<std::string>{"in.txt", "shared", "victim.txt"}));
+  for (const bool inPlace : {false, true}) {
+    Scratch scratch;
+    const fs::path shared = scratch.path / "shared", victim = scratch.path / "victim.txt",
+                   input = scratch.path / "in.txt", link = shared / "link.txt";
+    fs::create_directory(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    writeFile(victim, "x\ny\nb\n");
+    writeFile(input, "b\na\n");
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(lchown(link.c_str(), nobodyUser(), nobodyGroup()), 0);
+    const Outcome run = runSortlines(inPlace ? std::vector<std::string>{"-i", link}
+                                             : std::vector<std::string>{"-o", link, input});
+    const std::string label = inPlace ? "-i" : "-o";
+    EXPECT_EQ(run.status, 1) << label;
+    EXPECT_EQ(run.err,
+              "sortlines: " + link.string() +
+                  (inPlace ? ": permission denied\n" : ": cannot write: permission denied\n"))
+        << label;
+    EXPECT_EQ(readFile(victim), "x\ny\nb\n") << label;
+    EXPECT_EQ(sortedEntries(scratch), (std::vector<std::string>{"in.txt", "shared", "victim.txt"}))
+        << label;
+  }
 }
 
 // What -i cannot replace is refused by its kind, before it is read: a FIFO's data would be gone,
@@ -798,8 +826,11 @@ TEST(Sortlines, RefusesAFifoOrSocketBeforeReadingIt) {
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
   const ErrorCase cases[] = {
-      {{"-i", fifo}, "", 1, fifo.string() + ": is a named pipe, which -i cannot replace"},
-      {{"-i", socketPath}, "", 1, socketPath.string() + ": is a socket"},
+      {{"-i", fifo}, "", 1, "cannot sort in place: " + fifo.string() + " is not a regular file"},
+      {{"-i", socketPath},
+       "",
+       1,
+       "cannot sort in place: " + socketPath.string() + " is not a regular file"},
       {{socketPath}, "", 1, socketPath.string() + ": is a socket"},
   };
   for (const ErrorCase &c : cases) {
@@ -844,14 +875,13 @@ TEST(Sortlines, WritesDirectlyToWhatIsNotARegularFile) {
 // A file whose name is as long as the file system allows (255 bytes here): the temporary beside it
 // gets a shorter copy of the name, never a shorter random part.
 TEST(Sortlines, ReplacesAFileWithTheLongestNameAllowed) {
-  for (const char *named : temporaryKinds) {
+  for (const bool named : temporaryKinds) {
     for (const std::size_t length : {std::size_t{250}, std::size_t{255}}) {
       Scratch scratch;
       const std::string name(length, 'n');
       const fs::path file = scratch.path / name;
       writeFile(file, "b\na\n");
-      const ScopedVariable kind(testNamedTemporaryVariable, named);
-      const Outcome run = runSortlines({"-i", file});
+      const Outcome run = runSortlines({"-i", file}, "", {.interposed = interposedFor(named)});
       EXPECT_EQ(run.status, 0) << temporaryKind(named) << ", " << length << ": " << run.err;
       EXPECT_EQ(readFile(file), "a\nb\n") << temporaryKind(named) << ", " << length;
       EXPECT_EQ(scratch.entries(), std::vector<std::string>{name});

@@ -1,6 +1,16 @@
 // The messages of a run, written from the command's rules: the selection, the range of its lines,
 // the text, the column, and the replacement as one undo step that is taken back when the control
 // lost the insertion.
+//
+// Why a second implementation and not a table of the messages each kind of answer calls for: each
+// message's argument is made from earlier answers (the line of the selection's end, the line after
+// it, the range's start and end), and the last messages hang on the bytes the control copied and
+// on the lengths before and after the replacement. A table would carry those rules as expressions
+// in its rows, a second implementation in another shape, open to the same slips. So this one is
+// written from the rules, not from the module, and it judges only which messages come with which
+// arguments. What the answers mean (which ones end a run, what a column past 32 bits compares as)
+// the hostile-host table checks by the document a run leaves, without this model, so a slip made
+// both here and in the module still fails there.
 #include "testsupport/run_messages.h"
 
 #include <cstdint>

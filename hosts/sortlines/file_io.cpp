@@ -21,9 +21,6 @@ namespace fs = std::filesystem;
 #include <io.h>
 namespace {
 constexpr int binaryMode = _O_BINARY;
-// Windows has no FIFO that a path names, so nothing opened for reading can keep it waiting.
-constexpr int withoutWaiting = 0;
-void waitOnReads(int) {}
 void useBinaryStreams() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
@@ -43,7 +40,6 @@ std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
 void unmapFile(std::string_view bytes) { UnmapViewOfFile(bytes.data()); }
 using FileStatus = struct _stat64;
 int statusOf(int descriptor, FileStatus &status) { return _fstat64(descriptor, &status); }
-bool isPipe(const FileStatus &) { return false; }
 } // namespace
 #else
 #include <csignal>
@@ -51,15 +47,8 @@ bool isPipe(const FileStatus &) { return false; }
 #include <unistd.h>
 namespace {
 constexpr int binaryMode = 0;
-// A FIFO is opened without waiting for a writer, so that -i can refuse it before anything else;
-// reads wait for its data as usual.
-constexpr int withoutWaiting = O_NONBLOCK;
-void waitOnReads(int descriptor) {
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-}
 using FileStatus = struct stat;
 int statusOf(int descriptor, FileStatus &status) { return fstat(descriptor, &status); }
-bool isPipe(const FileStatus &status) { return S_ISFIFO(status.st_mode); }
 void useBinaryStreams() {}
 
 // Reading a mapped file that another program has cut short raises SIGBUS. The run then ends with
@@ -102,10 +91,6 @@ std::string describe(int error) {
     return "file too large";
   case EROFS:
     return "read-only file system";
-#if defined(ESTALE)
-  case ESTALE:
-    return "changed by another program meanwhile";
-#endif
   default:
     return std::strerror(error);
   }
@@ -113,6 +98,14 @@ std::string describe(int error) {
 
 bool failWith(std::string &error, const std::string &what, int code) {
   error = what + ": " + describe(code);
+  return false;
+}
+
+// A replacement's failure in words, errno's among them.
+bool failWith(std::string &error, const std::string &what, const Replacement &replacement,
+              int code) {
+  const char *words = describeFailure(replacement.failure);
+  error = what + ": " + (words ? std::string(words) : describe(code));
   return false;
 }
 
@@ -166,15 +159,9 @@ bool failTooLarge(std::string &error, const std::string &name) {
   return false;
 }
 
-// What cannot be an input (a directory), or cannot be replaced by -i (a FIFO, whose
-// data are gone once read): one line, before anything is read.
-bool refuseKind(const FileStatus &status, bool replacing, const std::string &path,
-                std::string &error) {
+// What cannot be an input (a directory): one line, before anything is read.
+bool refuseKind(const FileStatus &status, const std::string &path, std::string &error) {
   if ((status.st_mode & S_IFMT) == S_IFDIR) return failWith(error, path, EISDIR);
-  if (replacing && isPipe(status)) {
-    error = path + ": is a named pipe, which -i cannot replace";
-    return false;
-  }
   return true;
 }
 
@@ -199,18 +186,37 @@ bool InputText::openStream(int descriptor, std::size_t expected, const std::stri
 bool InputText::open(const std::string &path, bool replacing, std::string &error) {
   useBinaryStreams();
   if (path == "-") return openStream(0, 0, "standard input", error);
+  // -i finds the file once and replaces what it read, a regular file only, refused by its kind
+  // before anything is opened for reading.
+  if (replacing) {
+    Failure failure = Failure::none;
+    const int descriptor = openToReplace(path, failure);
+    if (failure == Failure::notRegular) {
+      error = "cannot sort in place: " + path + " is not a regular file";
+      return false;
+    }
+    if (descriptor < 0) {
+      const char *words = describeFailure(failure);
+      error = path + ": " + (words ? std::string(words) : describe(errno));
+      return false;
+    }
+    return openDescriptor(descriptor, path, error);
+  }
   // A socket cannot be opened at all, so its kind is asked by name first.
   std::error_code code;
   if (fs::is_socket(path, code)) {
     error = path + ": is a socket";
     return false;
   }
-  const int descriptor =
-      ::open(path.c_str(), O_RDONLY | binaryMode | (replacing ? withoutWaiting : 0));
+  const int descriptor = ::open(path.c_str(), O_RDONLY | binaryMode);
   if (descriptor < 0) return failWith(error, path, errno);
+  return openDescriptor(descriptor, path, error);
+}
+
+bool InputText::openDescriptor(int descriptor, const std::string &path, std::string &error) {
   FileStatus status;
   bool opened = statusOf(descriptor, status) == 0 || failWith(error, path, errno);
-  opened = opened && refuseKind(status, replacing, path, error);
+  opened = opened && refuseKind(status, path, error);
   const bool regular = opened && (status.st_mode & S_IFMT) == S_IFREG;
   const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
   // Refused by its size, before a byte of it is mapped or read.
@@ -218,7 +224,6 @@ bool InputText::open(const std::string &path, bool replacing, std::string &error
   // An empty file has nothing to map.
   if (opened && size != 0) mapped_ = mapFile(descriptor, static_cast<std::size_t>(size));
   if (opened && !mapped_) {
-    waitOnReads(descriptor);
     opened = openStream(descriptor, static_cast<std::size_t>(size), path, error);
   }
   ::close(descriptor);
@@ -238,7 +243,7 @@ bool Output::open(std::string &error) {
   if (startReplacement(*path_, replacement_)) return true;
   const int code = errno;
   dropReplacement(replacement_);
-  return failWith(error, *path_ + ": cannot write", code);
+  return failWith(error, *path_ + ": cannot write", replacement_, code);
 }
 
 bool Output::write(std::string_view bytes, std::string &error) {
@@ -247,11 +252,7 @@ bool Output::write(std::string_view bytes, std::string &error) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) return true;
     return failWith(error, "standard output", errno);
   }
-  if (writeAll(replacement_.descriptor, bytes)) {
-    if (!bytes.empty() && !wroteBytes_) stopForTest("write");
-    wroteBytes_ = wroteBytes_ || !bytes.empty();
-    return true;
-  }
+  if (writeAll(replacement_.descriptor, bytes)) return true;
   // The bytes written come from the mapped input, or from the module's memory: a fault reading
   // them means the input lost them.
   if (errno == EFAULT) {
@@ -267,7 +268,8 @@ bool Output::commit(std::string &error) {
     if (std::fflush(stdout) == 0) return true;
     return failWith(error, "standard output", errno);
   }
-  if (!finishReplacement(replacement_)) return failWith(error, *path_ + ": cannot write", errno);
+  if (!finishReplacement(replacement_))
+    return failWith(error, *path_ + ": cannot write", replacement_, errno);
   committed_ = true;
   return true;
 }

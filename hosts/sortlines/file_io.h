@@ -22,7 +22,7 @@ public:
   // Reads or maps all of `path`, or of standard input for "-". On failure `error` names the file
   // and why: among others an input over the edit control's largest document, refused by its size
   // before it is mapped, or after one byte more than that was read from a stream. `replacing`
-  // (for -i) also refuses a FIFO, before it is read.
+  // (for -i) opens only a regular file, found once for the replacement (replacement.h).
   bool open(const std::string &path, bool replacing, std::string &error);
   std::string_view bytes() const { return mapped_ ? mapped_.value() : std::string_view(read_); }
   // Lets go of the bytes, which bytes() then no longer shows. Windows renames nothing over a file
@@ -32,6 +32,7 @@ public:
 private:
   bool openStream(int descriptor, std::size_t expected, const std::string &name,
                   std::string &error);
+  bool openDescriptor(int descriptor, const std::string &path, std::string &error);
 
   std::string read_;
   std::optional<std::string_view> mapped_;
@@ -60,7 +61,6 @@ private:
   Replacement replacement_;
   bool opened_ = false;
   bool committed_ = false;
-  bool wroteBytes_ = false;
 };
 
 // Writes all of `bytes` to `output` and commits it.

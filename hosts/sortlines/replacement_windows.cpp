@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <io.h>
 #include <random>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -136,7 +137,43 @@ std::wstring fullPath(const std::wstring &path) {
 
 void removePendingTemporary() {}
 
-void stopForTest(const char *) {}
+// Windows looks the path up again when it replaces it: a handle held on the file would keep
+// ReplaceFileW from putting another file in its place.
+int openToReplace(const std::string &path, Failure &failure) {
+  // A folder cannot be opened as a file at all, and a device (NUL, CON) must not be: both are
+  // refused by their kind first.
+  const std::wstring wide = fullPath(fs::path(path).wstring());
+  std::error_code code;
+  const fs::file_status kind = fs::status(wide, code);
+  if (namesADevice(wide) || (fs::exists(kind) && !fs::is_regular_file(kind))) {
+    failure = Failure::notRegular;
+    return -1;
+  }
+  failure = Failure::system;
+  const int descriptor = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
+  if (descriptor < 0) return -1;
+  struct _stat64 status;
+  if (_fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG) {
+    failure = Failure::none;
+    return descriptor;
+  }
+  failure = Failure::notRegular;
+  _close(descriptor);
+  return -1;
+}
+
+const char *describeFailure(Failure failure) {
+  switch (failure) {
+  case Failure::changedMeanwhile:
+    return "changed by another program meanwhile";
+  case Failure::changedWhileRead:
+    return "changed while it was read";
+  case Failure::notRegular:
+    return "not a regular file";
+  default:
+    return nullptr;
+  }
+}
 
 bool startReplacement(const std::string &path, Replacement &replacement) {
   replacement.widePath = fullPath(fs::path(path).wstring());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -17,8 +18,12 @@
 namespace linekeys {
 namespace {
 
-// A key byte's shift and its value.
-constexpr int shiftOf(int byte) { return 8 * (lastKeyByte - byte); }
+// A key byte's shift and its value. A byte past the key would shift by a negative count, which
+// C++ leaves undefined and which x86 takes modulo 64, counting some other byte without a word.
+constexpr int shiftOf(int byte) {
+  assert(byte >= 0 && byte <= lastKeyByte && "a key byte lies within the key");
+  return 8 * (lastKeyByte - byte);
+}
 inline std::uint32_t byteAt(Key key, int shift) {
   return static_cast<std::uint32_t>(key >> shift) & 0xFF;
 }

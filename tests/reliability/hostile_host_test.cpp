@@ -92,6 +92,10 @@ TEST(HostileHost, EveryCommandBeforeSetInfoTalksToNoWindow) {
   EXPECT_TRUE(standinCalls().empty());
 }
 
+// The document is c, b, a, each ended by LF: lines start at 0, 2 and 4, the empty last line at 6.
+const std::string document = "c\nb\na\n";
+const std::string sorted = "a\nb\nc\n";
+
 using Answers = std::map<UINT, std::vector<LRESULT>>;
 
 struct NonsenseCase {
@@ -103,16 +107,13 @@ struct NonsenseCase {
   std::string garbage = "";
   bool ascending = true;
   bool fromColumn = false;
+  std::string text = document; // what the control holds before the run
 };
 
 // Answers past 32 bits, which a 64-bit host's control gives; the stand-in's results are 64-bit.
 static_assert(sizeof(LRESULT) == 8);
 constexpr LRESULT above31 = LRESULT{1} << 31;
 constexpr LRESULT above32 = LRESULT{1} << 32;
-
-// The document is c, b, a, each ended by LF: lines start at 0, 2 and 4, the empty last line at 6.
-const std::string document = "c\nb\na\n";
-const std::string sorted = "a\nb\nc\n";
 
 const NonsenseCase nonsenseCases[] = {
     {"selection past the end", {{SCI_GETSELECTIONEND, {1000}}}, sorted},
@@ -177,6 +178,9 @@ const NonsenseCase nonsenseCases[] = {
      document,
      false},
     {"selection end at 2^31", {{SCI_GETSELECTIONEND, {above31}}}, document, false},
+    // Below -2^31 too: a cast would take -2^32 + 3 for 3.
+    {"length 6 - 2^32", {{SCI_GETLENGTH, {6 - above32}}}, document, false},
+    {"selection end 3 - 2^32", {{SCI_GETSELECTIONEND, {3 - above32}}}, document, false},
     {"line past 2^32",
      {{SCI_GETSELECTIONEND, {3}}, {SCI_LINEFROMPOSITION, {above32, above32 + 1}}},
      document,
@@ -203,6 +207,12 @@ const NonsenseCase nonsenseCases[] = {
     {"result up to the last position",
      {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {0, 5}}, {SCI_GETLENGTH, {INT32_MAX - 1}}},
      "a\nb\nc\n\n"},
+    // A length short of the range, below 0 even, is held to the range when the control's memory is
+    // weighed: taken as it came, it would ask for a document of nearly 2^64 bytes. (Not -1: the
+    // byte the sort adds would wrap that sum to nothing.)
+    {"length -2, short of the range",
+     {{SCI_GETSELECTIONEND, {3}}, {SCI_POSITIONFROMLINE, {0, 5}}, {SCI_GETLENGTH, {-2}}},
+     "a\nb\nc\n\n"},
     // Every line ends before column 2^32 - 1, so all are equal and descending reverses them.
     {"column -1",
      {{SCI_GETCOLUMN, {-1}}},
@@ -212,6 +222,12 @@ const NonsenseCase nonsenseCases[] = {
      "",
      false,
      true},
+    // Past UINT32_MAX too, where a cast would give column 1 or 0, which both order these lines.
+    {.name = "column 2^32 + 1",
+     .answers = {{SCI_GETCOLUMN, {above32 + 1}}},
+     .expected = "bc\nab\nca\n",
+     .fromColumn = true,
+     .text = "bc\nab\nca\n"},
 };
 
 TEST(HostileHost, NonsenseAnswersGiveWhatTheRulesMakeOfThem) {
@@ -222,7 +238,7 @@ TEST(HostileHost, NonsenseAnswersGiveWhatTheRulesMakeOfThem) {
     ScriptedControl secondary;
     module.library.setInfo({createHostWindow(state), primary.window(), secondary.window()});
     if (c.fromColumn) module.pick(fromColumnEntry);
-    primary.document().setText(document);
+    primary.document().setText(c.text);
     primary.fillWith(c.fill, c.garbage);
     std::map<UINT, std::size_t> asked;
     primary.answerWith([&](UINT message, WPARAM) -> std::optional<LRESULT> {

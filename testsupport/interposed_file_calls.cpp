@@ -1,0 +1,185 @@
+// A library a test preloads (LD_PRELOAD) into the program it runs, so that the program that ships
+// carries no hook of its own: it stops the program just before a call, refuses what a file system
+// or an older kernel would refuse, or fails a call as a full disk would. Set by environment:
+//
+//   INTERPOSED_STOP_BEFORE=mmap|write|fsync|linkat|rename  raise SIGSTOP before the first such
+//       call (a mapping of a file or a write to a descriptor above 2; any of rename, renameat,
+//       renameat2), once: the test then changes what it likes and sends SIGCONT. The first mapping
+//       of a file is the input's, once it is open and before anything is written.
+//   INTERPOSED_REFUSE=O_TMPFILE,AT_EMPTY_PATH  an open with O_TMPFILE fails with EOPNOTSUPP, as on
+//       a file system without it; a linkat with AT_EMPTY_PATH fails with ENOENT, as on a kernel
+//       that asks for CAP_DAC_READ_SEARCH.
+//   INTERPOSED_FAIL=CALL:ERRNO:N  the Nth call (from 1) of CALL fails with errno ERRNO (a number).
+//       CALL is one of the names above, or "open" for any open.
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+bool listed(const char *variable, const char *word) {
+  const char *list = std::getenv(variable);
+  if (!list) return false;
+  const std::size_t length = std::strlen(word);
+  for (const char *at = std::strstr(list, word); at; at = std::strstr(at + 1, word)) {
+    const bool starts = at == list || at[-1] == ',';
+    const bool ends = at[length] == '\0' || at[length] == ',';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+std::atomic<bool> stopped{false};
+
+void stopBefore(const char *call) {
+  const char *wanted = std::getenv("INTERPOSED_STOP_BEFORE");
+  if (!wanted || std::strcmp(wanted, call) != 0 || stopped.exchange(true)) return;
+  raise(SIGSTOP);
+}
+
+// Whether this call of `call` is the one INTERPOSED_FAIL names; errno is then set for it.
+bool failsNow(const char *call) {
+  static std::atomic<long> calls{0};
+  const char *wanted = std::getenv("INTERPOSED_FAIL");
+  if (!wanted) return false;
+  const char *colon = std::strchr(wanted, ':');
+  if (!colon || std::strncmp(wanted, call, static_cast<std::size_t>(colon - wanted)) != 0 ||
+      std::strlen(call) != static_cast<std::size_t>(colon - wanted))
+    return false;
+  char *end = nullptr;
+  const long error = std::strtol(colon + 1, &end, 10);
+  const long nth = *end == ':' ? std::strtol(end + 1, nullptr, 10) : 1;
+  if (++calls != nth) return false;
+  errno = static_cast<int>(error);
+  return true;
+}
+
+template <typename Function>
+Function next(const char *name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+mode_t modeOf(int flags, va_list arguments) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE
+             ? static_cast<mode_t>(va_arg(arguments, int))
+             : 0;
+}
+
+// Whether an open with `flags` is refused, with errno set.
+bool refusedOpen(int flags) {
+  if (failsNow("open")) return true;
+  if ((flags & O_TMPFILE) != O_TMPFILE || !listed("INTERPOSED_REFUSE", "O_TMPFILE")) return false;
+  errno = EOPNOTSUPP;
+  return true;
+}
+
+int openedAt(const char *name, int directory, const char *path, int flags, mode_t mode) {
+  using OpenAt = int (*)(int, const char *, int, ...);
+  if (refusedOpen(flags)) return -1;
+  return next<OpenAt>(name)(directory, path, flags, mode);
+}
+
+int opened(const char *name, const char *path, int flags, mode_t mode) {
+  using Open = int (*)(const char *, int, ...);
+  if (refusedOpen(flags)) return -1;
+  return next<Open>(name)(path, flags, mode);
+}
+
+int renamed(const char *name, int from, const char *old, int to, const char *now, unsigned flags) {
+  stopBefore("rename");
+  if (failsNow("rename")) return -1;
+  if (std::strcmp(name, "rename") == 0)
+    return next<int (*)(const char *, const char *)>(name)(old, now);
+  if (std::strcmp(name, "renameat") == 0)
+    return next<int (*)(int, const char *, int, const char *)>(name)(from, old, to, now);
+  return next<int (*)(int, const char *, int, const char *, unsigned)>(name)(from, old, to, now,
+                                                                             flags);
+}
+
+} // namespace
+
+extern "C" {
+
+ssize_t write(int descriptor, const void *bytes, size_t count) {
+  if (descriptor > 2) stopBefore("write");
+  if (descriptor > 2 && failsNow("write")) return -1;
+  return next<ssize_t (*)(int, const void *, size_t)>("write")(descriptor, bytes, count);
+}
+
+void *mmap(void *address, size_t length, int protection, int flags, int descriptor, off_t offset) {
+  if (descriptor > 2 && !(flags & MAP_ANONYMOUS)) stopBefore("mmap");
+  return next<void *(*)(void *, size_t, int, int, int, off_t)>("mmap")(address, length, protection,
+                                                                       flags, descriptor, offset);
+}
+void *mmap64(void *address, size_t length, int protection, int flags, int descriptor,
+             off64_t offset) {
+  if (descriptor > 2 && !(flags & MAP_ANONYMOUS)) stopBefore("mmap");
+  return next<void *(*)(void *, size_t, int, int, int, off64_t)>("mmap64")(
+      address, length, protection, flags, descriptor, offset);
+}
+
+int fsync(int descriptor) {
+  stopBefore("fsync");
+  if (failsNow("fsync")) return -1;
+  return next<int (*)(int)>("fsync")(descriptor);
+}
+
+int linkat(int from, const char *old, int to, const char *now, int flags) {
+  stopBefore("linkat");
+  if (failsNow("linkat")) return -1;
+  if ((flags & AT_EMPTY_PATH) && listed("INTERPOSED_REFUSE", "AT_EMPTY_PATH")) {
+    errno = ENOENT;
+    return -1;
+  }
+  return next<int (*)(int, const char *, int, const char *, int)>("linkat")(from, old, to, now,
+                                                                            flags);
+}
+
+int rename(const char *old, const char *now) {
+  return renamed("rename", AT_FDCWD, old, AT_FDCWD, now, 0);
+}
+int renameat(int from, const char *old, int to, const char *now) {
+  return renamed("renameat", from, old, to, now, 0);
+}
+int renameat2(int from, const char *old, int to, const char *now, unsigned flags) {
+  return renamed("renameat2", from, old, to, now, flags);
+}
+
+int open(const char *path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return opened("open", path, flags, mode);
+}
+int open64(const char *path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return opened("open64", path, flags, mode);
+}
+int openat(int directory, const char *path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return openedAt("openat", directory, path, flags, mode);
+}
+int openat64(int directory, const char *path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeOf(flags, arguments);
+  va_end(arguments);
+  return openedAt("openat64", directory, path, flags, mode);
+}
+
+} // extern "C"
