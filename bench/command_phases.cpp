@@ -30,7 +30,7 @@ void runPhase(PhaseRun &run, Phase phase) {
     run.split = splitRange(run.buffer);
     return;
   case Phase::order:
-    run.sorted = blockFor(run.split);
+    run.sorted = allocateSortedText(run.split);
     orderLines(run.split.lines, true, run.sorted.scratch());
     return;
   case Phase::join:

@@ -18,6 +18,9 @@ found=$(
   includes_outside common '^$'
   includes_outside hosts 'hosts/|interface/|common/'
   includes_outside standin 'standin/'
+  # Within the module, only module/hostcalls/ talks to the host: no other file knows a message.
+  grep -rHE '^#include "interface/messages.h"' module --include='*.h' --include='*.cpp' |
+    grep -v '^module/hostcalls/' | sed -E 's/:#include "(.*)"$/: \1/' || true
 )
 if [ -n "$found" ]; then
   echo "includes across the layout's borders:" >&2

@@ -4,7 +4,7 @@
 
 #include "hosts/editcontrol/memory_edit_control.h"
 #include "hosts/parts/edit_window.h"
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
 #include "standin/recorder.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // nothing before merging takes over, and lists that are in order already. Each case is held to the
 // plain reference of the order.
 #include "module/sort/code_paths.h"
-#include "module/sort/radix_order.h"
+#include "module/sort/radix_limits.h"
 #include "tests/ordering_fixture.h"
 #include "testsupport/sort_reference.h"
 

@@ -4,7 +4,7 @@
 // themselves are in plugin_contract_test.cpp.
 #pragma once
 
-#include "hosts/parts/headless_host.h"
+#include "hosts/parts/plugin_host.h"
 
 #include <memory>
 #include <optional>

@@ -5,6 +5,7 @@
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
 #include "testsupport/in_process_host.h"
+#include "testsupport/shrink_case.h"
 #include "testsupport/visible_bytes.h"
 
 #include <algorithm>
@@ -338,20 +339,31 @@ std::optional<Mismatch> compare(const Side &ours, const Side &referee, std::stri
 
 Mismatch shrink(const Side &ours, const Side &referee, Mismatch mismatch,
                 const KnownDifference &known) {
-  for (bool smaller = true; smaller;) {
-    smaller = false;
-    for (const auto &[document, call] : variants(mismatch.document, mismatch.call)) {
-      if ((document == mismatch.document && sameCall(call, mismatch.call)) ||
-          !suits(call, document) || (known && known(document, call)))
-        continue;
-      if (auto found = compare(ours, referee, document, call)) {
-        mismatch = std::move(*found);
-        smaller = true;
-        break;
-      }
+  // The variants of the case the search is at, made once for it.
+  std::string variantsOfDocument;
+  Call variantsOfCall;
+  std::vector<std::pair<std::string, Call>> cached;
+  const auto variantsOf = [&](const Mismatch &current) -> const auto & {
+    if (cached.empty() || current.document != variantsOfDocument ||
+        !sameCall(current.call, variantsOfCall)) {
+      variantsOfDocument = current.document;
+      variantsOfCall = current.call;
+      cached = variants(current.document, current.call);
     }
-  }
-  return mismatch;
+    return cached;
+  };
+  const auto count = [&](const Mismatch &current) { return variantsOf(current).size(); };
+  const auto candidate = [&](const Mismatch &current, std::size_t i) -> std::optional<Mismatch> {
+    const auto &[document, call] = variantsOf(current)[i];
+    if ((document == current.document && sameCall(call, current.call)) || !suits(call, document) ||
+        (known && known(document, call)))
+      return std::nullopt;
+    return Mismatch{document, call, {}, {}};
+  };
+  const auto retry = [&](const Mismatch &variant) {
+    return compare(ours, referee, variant.document, variant.call);
+  };
+  return shrinkFailingCase(std::move(mismatch), count, candidate, retry);
 }
 
 std::string describe(const Call &call) {

@@ -1,7 +1,7 @@
 // The in-process host.
 #include "testsupport/in_process_host.h"
 
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The in-memory edit control.
 #include "hosts/editcontrol/memory_edit_control.h"
 
+#include "common/byte_matches.h"
 #include "hosts/editcontrol/edit_messages.h"
 
 #include <algorithm>
@@ -13,13 +14,6 @@
 namespace {
 
 using Position = MemoryEditControl::Position;
-
-// The high bit of every byte of `word` that equals `byte`, and no other bit.
-std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char byte) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-  const std::uint64_t diff = word ^ (0x0101010101010101u * byte);
-  return ~(((diff & low7) + low7) | diff | low7);
-}
 
 // Calls visit(start) for the start of every line but the first, in order, while it returns true.
 // A line ends after LF, after CR LF, or after a CR that no LF follows. The text is read eight
@@ -37,8 +31,8 @@ void visitLineStarts(std::string_view text, Visit visit) {
   for (; i + 8 <= size; i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    for (std::uint64_t ends = bytesEqualTo(word, '\n') | bytesEqualTo(word, '\r'); ends != 0;
-         ends &= ends - 1)
+    for (std::uint64_t ends = bytewords::matches(word, '\n') | bytewords::matches(word, '\r');
+         ends != 0; ends &= ends - 1)
       if (!endsAt(i + static_cast<std::size_t>(std::countr_zero(ends)) / 8)) return;
   }
   for (; i < size; ++i)

@@ -1,16 +1,16 @@
 // The library entry routine, the exports and the one-time separator fix-up.
 #include "module/plugin/entry_points.h"
 
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
+#include "module/plugin/catch_all.h"
 #include "module/plugin/command_table.h"
-#include "module/plugin/contained.h"
 
 namespace {
 
 constexpr char moduleName[] = "Sort";
 
-// The fix-up's loop index doubles as its "done" mark: once it has run it stays at commandCount.
-std::uint32_t separatorScanIndex = 0;
+// Whether the separators have been made: the fix-up runs once.
+bool separatorsFixedUp = false;
 
 constexpr MENUITEMINFOA makeSeparatorItemInfo() {
   MENUITEMINFOA info{};
@@ -24,12 +24,13 @@ const MENUITEMINFOA separatorItemInfo = makeSeparatorItemInfo();
 // The host cannot make a separator from a table entry, so the module turns every entry whose
 // caption starts with "-" into one, once, when the host first speaks to it after building the menu.
 void fixUpSeparators() {
-  if (separatorScanIndex != 0) return;
+  if (separatorsFixedUp) return;
   MENUITEMINFOA info = separatorItemInfo;
-  for (separatorScanIndex = 0; separatorScanIndex < commandCount; ++separatorScanIndex) {
-    const CommandItem &entry = commandTable[separatorScanIndex];
+  for (int i = 0; i < commandCount; ++i) {
+    const CommandItem &entry = commandTable[i];
     if (entry.itemName[0] == '-') setMenuItemInfo(entry.commandId, info);
   }
+  separatorsFixedUp = true;
   drawMenuBar();
 }
 
@@ -49,4 +50,4 @@ CommandItem *PLUGIN_CALL getFuncsArray(std::int32_t *count) {
   return commandTable;
 }
 
-void PLUGIN_CALL beNotified(void *) { contained(fixUpSeparators); }
+void PLUGIN_CALL beNotified(void *) { catchAll(fixUpSeparators); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byte_matches.h"
 #include "module/sort/code_paths.h"
 
 #if defined(SORT_SSE2_BLOCKS)
@@ -23,13 +24,6 @@ inline std::uint64_t load(const char *bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, 8);
   return word;
-}
-
-// The high bit of every byte of `word` that equals `byte`, and no other bit.
-inline std::uint64_t matches(std::uint64_t word, char byte) {
-  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
-  const std::uint64_t diff = word ^ (0x0101010101010101u * static_cast<unsigned char>(byte));
-  return ~(((diff & low7) + low7) | diff | low7);
 }
 
 inline std::size_t count(std::uint64_t matched) {

@@ -2,7 +2,7 @@
 // back, and how lines are cut out and joined again.
 #pragma once
 
-#include "module/sort/order_lines.h"
+#include "module/sort/line.h"
 
 #include <cstddef>
 #include <cstdint>

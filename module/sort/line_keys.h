@@ -4,7 +4,7 @@
 
 #include "module/sort/byte_words.h"
 #include "module/sort/case_fold.h"
-#include "module/sort/order_lines.h"
+#include "module/sort/line.h"
 
 #include <algorithm>
 #include <bit>

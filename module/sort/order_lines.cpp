@@ -4,6 +4,8 @@
 #include "common/fresh_memory.h"
 #include "module/sort/case_fold.h"
 #include "module/sort/checked_size.h"
+#include "module/sort/line_keys.h"
+#include "module/sort/radix_limits.h"
 #include "module/sort/radix_order.h"
 #include "module/sort/sort_options.h"
 
@@ -50,15 +52,31 @@ std::optional<std::size_t> orderingBytes(std::size_t count) { return radixOrderB
 
 namespace {
 
-// Sorted lists, and lists of equal lines, need neither working memory nor a sort: the stable
-// order is the list itself.
-bool orderedAlready(std::vector<Line> &lines, bool ascending) {
-  if (!inOrderAlready(lines, sortOptions.compareColumn, !sortOptions.caseSensitive)) return false;
-  if (!ascending) std::reverse(lines.begin(), lines.end());
+// Whether no line sorts before the one above it, so that the stable order is the list itself, as
+// it is for sorted lists and lists of equal lines: a pass that stops at the first line out of
+// order, eight compared bytes at a time.
+template <bool Fold>
+bool inOrderAlready(const std::vector<Line> &lines, std::size_t column) {
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (linekeys::lessFrom<Fold>(lines[i], lines[i - 1], column, 0)) return false;
   return true;
 }
 
-void orderOutOfOrder(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
+// The same under the predicate sortOptions picks. Such a list needs neither working memory nor a
+// sort, only reversing for descending.
+bool inOrderAlready(const std::vector<Line> &lines) {
+  const std::size_t column = sortOptions.compareColumn;
+  return sortOptions.caseSensitive ? inOrderAlready<false>(lines, column)
+                                   : inOrderAlready<true>(lines, column);
+}
+
+// Turns an ascending order into the one asked for. Reversing the result, not the predicate, is what
+// puts equal lines in reverse order.
+void inDirection(std::vector<Line> &lines, bool ascending) {
+  if (!ascending) std::reverse(lines.begin(), lines.end());
+}
+
+void radixOrStableSort(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
   // The predicates define the order; the radix sort reaches the same one far faster.
   if (lines.size() <= UINT32_MAX && orderByRadix(lines, sortOptions.compareColumn,
                                                  !sortOptions.caseSensitive, ascending, scratch))
@@ -67,21 +85,20 @@ void orderOutOfOrder(std::vector<Line> &lines, bool ascending, std::span<unsigne
     std::stable_sort(lines.begin(), lines.end(), lessCaseSensitive);
   else
     std::stable_sort(lines.begin(), lines.end(), lessIgnoringCase);
-  // Reversing the result, not the predicate, is what puts equal lines in reverse order.
-  if (!ascending) std::reverse(lines.begin(), lines.end());
+  inDirection(lines, ascending);
 }
 
 } // namespace
 
 void orderLines(std::vector<Line> &lines, bool ascending) {
-  if (orderedAlready(lines, ascending)) return;
+  if (inOrderAlready(lines)) return inDirection(lines, ascending);
   const std::size_t bytes = sizeOrOutOfMemory(orderingBytes(lines.size()));
   const std::unique_ptr<unsigned char[]> scratch(new unsigned char[bytes]);
   adviseHugePages(scratch.get(), bytes);
-  orderOutOfOrder(lines, ascending, {scratch.get(), bytes});
+  radixOrStableSort(lines, ascending, {scratch.get(), bytes});
 }
 
 void orderLines(std::vector<Line> &lines, bool ascending, std::span<unsigned char> scratch) {
-  if (orderedAlready(lines, ascending)) return;
-  orderOutOfOrder(lines, ascending, scratch);
+  if (inOrderAlready(lines)) return inDirection(lines, ascending);
+  radixOrStableSort(lines, ascending, scratch);
 }

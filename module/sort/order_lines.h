@@ -2,14 +2,12 @@
 // "less than" predicates, reversed whole for descending.
 #pragma once
 
+#include "module/sort/line.h"
+
 #include <cstddef>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
-
-// A line's bytes without its terminator; a view into the sort run's text buffer, any byte allowed.
-using Line = std::string_view;
 
 // Both compare from sortOptions.compareColumn (or a line's end, if shorter) up to the line's end
 // or its first zero byte there; a part that ends first sorts first.

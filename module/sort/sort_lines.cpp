@@ -31,7 +31,7 @@ SortedText sortedText(HWND editor, Range range, Position selectionLow, bool asce
   const std::string buffer = copyRange(editor, range);
   SplitText split = splitRange(buffer);
   sortOptions.compareColumn = compareColumnFor(editor, selectionLow);
-  SortedText sorted = blockFor(split);
+  SortedText sorted = allocateSortedText(split);
   orderLines(split.lines, ascending, sorted.scratch());
   joinInto(sorted, split, buffer);
   return sorted;
@@ -65,7 +65,7 @@ SplitText splitRange(std::string_view buffer) {
           splitLines(buffer.substr(0, buffer.size() - 1), ending.delimiter, ending.delimiters)};
 }
 
-SortedText blockFor(const SplitText &split) {
+SortedText allocateSortedText(const SplitText &split) {
   const std::size_t length = sizeOrOutOfMemory(joinedLength(split.lines, split.ending.terminator));
   const std::size_t ordering = sizeOrOutOfMemory(orderingBytes(split.lines.size()));
   const std::size_t bytes = std::max({ordering, length, std::size_t{1}});

@@ -2,7 +2,7 @@
 // here so that the benchmarks time the very code a run executes, one phase at a time.
 #pragma once
 
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
 #include "module/sort/line_endings.h"
 #include "module/sort/order_lines.h"
 
@@ -44,7 +44,7 @@ struct SortedText {
   std::span<unsigned char> scratch() const { return {block.get(), bytes}; }
   const char *data() const { return reinterpret_cast<const char *>(block.get()); }
 };
-SortedText blockFor(const SplitText &split);
+SortedText allocateSortedText(const SplitText &split);
 
 // Every line in its new order, each followed by the terminator, written over the block.
 void joinInto(SortedText &sorted, const SplitText &split, std::string_view buffer);

@@ -7,6 +7,7 @@
 #include "module/sort/sort_options.h"
 #include "standin/recorder.h"
 #include "testsupport/in_process_host.h"
+#include "testsupport/shrink_case.h"
 #include "testsupport/visible_bytes.h"
 
 #include <fcntl.h>
@@ -170,48 +171,36 @@ std::optional<std::string> judgeAlone(const std::string &document, const SortReq
 
 // Lowers the column, drops whole lines, then single bytes, as long as the mismatch stays.
 Mismatch shrink(Mismatch mismatch, const DocumentSorter &sorter) {
-  const auto failsWith = [&](const std::string &candidate, const SortRequest &request) {
-    if (candidate.find('\n') == std::string::npos) return false;
-    std::optional<std::string> what = judgeAlone(candidate, request, sorter);
-    if (what) mismatch.what = *what;
-    return what.has_value();
+  constexpr std::size_t columnCuts = 3;
+  const auto count = [](const Mismatch &current) {
+    return columnCuts + linesOf(current.document).size() + current.document.size();
   };
-  const auto stillFails = [&](const std::string &candidate) {
-    return failsWith(candidate, mismatch.request);
+  const auto candidate = [](const Mismatch &current, std::size_t i) -> std::optional<Mismatch> {
+    Mismatch variant = current;
+    if (i < columnCuts) {
+      const std::uint32_t column = current.request.column;
+      const std::uint32_t lower[columnCuts] = {0u, column / 2, column - 1};
+      if (lower[i] >= column) return std::nullopt;
+      variant.request.column = lower[i];
+      return variant;
+    }
+    std::vector<std::string> lines = linesOf(current.document);
+    if (i - columnCuts < lines.size()) {
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i - columnCuts));
+      variant.document = joined(lines, current.document.back() == '\n');
+      return variant;
+    }
+    variant.document.erase(i - columnCuts - lines.size(), 1);
+    return variant;
   };
-  for (bool smaller = true; smaller;) {
-    smaller = false;
-    for (std::uint32_t column : {0u, mismatch.request.column / 2, mismatch.request.column - 1}) {
-      if (column >= mismatch.request.column) continue;
-      SortRequest lower = mismatch.request;
-      lower.column = column;
-      if (!failsWith(mismatch.document, lower)) continue;
-      mismatch.request = lower;
-      smaller = true;
-      break;
-    }
-    std::vector<std::string> lines = linesOf(mismatch.document);
-    const bool lastEnded = mismatch.document.back() == '\n';
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      std::vector<std::string> fewer = lines;
-      fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
-      const std::string candidate = joined(fewer, lastEnded);
-      if (!stillFails(candidate)) continue;
-      mismatch.document = candidate;
-      lines = std::move(fewer);
-      smaller = true;
-      --i;
-    }
-    for (std::size_t i = 0; i < mismatch.document.size(); ++i) {
-      std::string candidate = mismatch.document;
-      candidate.erase(i, 1);
-      if (!stillFails(candidate)) continue;
-      mismatch.document = candidate;
-      smaller = true;
-      --i;
-    }
-  }
-  return mismatch;
+  const auto retry = [&sorter](Mismatch variant) -> std::optional<Mismatch> {
+    if (variant.document.find('\n') == std::string::npos) return std::nullopt;
+    std::optional<std::string> what = judgeAlone(variant.document, variant.request, sorter);
+    if (!what) return std::nullopt;
+    variant.what = *what;
+    return variant;
+  };
+  return shrinkFailingCase(std::move(mismatch), count, candidate, retry);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "hosts/editcontrol/edit_messages.h"
 #include "hosts/parts/host_window.h"
 #include "hosts/parts/plugin_library.h"
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
 #include "module/plugin/command_table.h"
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"

@@ -3,7 +3,7 @@
 // as Windows itself reports them.
 #pragma once
 
-#include "hosts/parts/headless_host.h"
+#include "hosts/parts/plugin_host.h"
 #include "tests/wine/plugin_path.h"
 #include "testsupport/edit_view.h"
 

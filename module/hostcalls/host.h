@@ -39,7 +39,7 @@ std::uint32_t columnOf(HWND editor, Position position);
 // Replaces [start, end), which holds `lines` lines afterwards, by `length` bytes as one undo step;
 // false when the document is as it was instead. A document that would grow past the last Position
 // is left alone, and so is one whose control has not the memory the replacement needs
-// (replacement_room.h): Scintilla deletes the range before it inserts the new bytes, and an
+// (replacement_memory.h): Scintilla deletes the range before it inserts the new bytes, and an
 // insertion that runs out of memory leaves the range deleted. Should a control lose the insertion
 // all the same, the document's length after it tells, and the step is undone at once, which gives
 // the range back from the control's own undo record where the control still takes an undo, and

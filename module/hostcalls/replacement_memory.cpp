@@ -1,5 +1,5 @@
 // The memory an edit control needs to replace a range, tried before the replacement.
-#include "module/door/replacement_room.h"
+#include "module/hostcalls/replacement_memory.h"
 
 #include <memory>
 #include <new>

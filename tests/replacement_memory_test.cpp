@@ -1,5 +1,5 @@
 // The memory a replacement needs, tried before anything is deleted.
-#include "module/door/replacement_room.h"
+#include "module/hostcalls/replacement_memory.h"
 #include "tests/address_sanitizer.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint64_t megabyte = std::uint64_t{1} << 20;
 
-TEST(ReplacementRoom, NamesTheBlocksTheControlMayAllocateAtOnce) {
+TEST(ReplacementMemory, NamesTheBlocksTheControlMayAllocateAtOnce) {
   constexpr std::uint64_t perLine = 4 * sizeof(void *);
   const struct {
     const char *name;
@@ -54,7 +54,7 @@ int refusesOnlyWhatDoesNotFit() {
   return 0;
 }
 
-TEST(ReplacementRoom, RefusesWhatTheProcessCannotMapAtOnce) {
+TEST(ReplacementMemory, RefusesWhatTheProcessCannotMapAtOnce) {
   if (underAddressSanitizer) GTEST_SKIP() << "AddressSanitizer maps more than any limit allows";
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(refusesOnlyWhatDoesNotFit()), testing::ExitedWithCode(0), "");

@@ -1,8 +1,8 @@
 // Host operations over SendMessageA and the menu calls.
-#include "module/door/host.h"
+#include "module/hostcalls/host.h"
 
 #include "interface/messages.h"
-#include "module/door/replacement_room.h"
+#include "module/hostcalls/replacement_memory.h"
 
 #include <algorithm>
 #include <utility>

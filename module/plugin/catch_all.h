@@ -5,7 +5,7 @@
 // has changed anything: running out of memory (a size past what the system can address counts as
 // that), and a control's answer beyond 32-bit positions. Nothing is shown or logged.
 template <class Body>
-void contained(Body body) noexcept {
+void catchAll(Body body) noexcept {
   try {
     body();
   } catch (...) {
