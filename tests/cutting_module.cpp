@@ -1,7 +1,9 @@
 // A module whose "Ascending" cuts the file named by SORT_CUT_FILE short, as another program might
 // while the host reads it: the host must end with a clear error, not crash, and leave no temporary
-// file behind. SORT_CUT_WHEN says when:
+// file behind. SORT_CUT_TO is the length the file is cut to (0 when unset): within the last page
+// the mapping reads zeros there, with no fault to tell. SORT_CUT_WHEN says when:
 //   unset        before the module reads the document, which it then asks for whole;
+//   "before-read" as unset, and the document is then replaced by what was read, as a sort would;
 //   "after-read" after reading it, before replacing all but its first byte: the host's output of
 //                that first byte then finds the file's bytes gone;
 //   "after-write" after a replacement at the document's end, which has the host open its output
@@ -26,7 +28,8 @@ LRESULT toPrimary(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0) {
 
 void cutFile() {
   const char *path = std::getenv("SORT_CUT_FILE");
-  if (path) ::truncate(path, 0);
+  const char *length = std::getenv("SORT_CUT_TO");
+  if (path) ::truncate(path, length ? std::atoll(length) : 0);
 }
 
 std::vector<char> readDocument() {
@@ -50,6 +53,12 @@ void PLUGIN_CALL cutAndRead() {
     const std::vector<char> document = readDocument();
     cutFile();
     replace(1, length, document.data() + 1, static_cast<std::size_t>(length - 1));
+    return;
+  }
+  if (when && std::strcmp(when, "before-read") == 0) {
+    cutFile();
+    const std::vector<char> document = readDocument();
+    replace(0, length, document.data(), static_cast<std::size_t>(length));
     return;
   }
   if (when && std::strcmp(when, "after-write") == 0) {

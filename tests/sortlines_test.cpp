@@ -890,4 +890,111 @@ TEST(Sortlines, RefusesAnInputLargerThanTheEditControlHolds) {
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"sparse"});
 }
 
+// Runs `script` under /bin/sh, for the shell's redirections, with $0 the program and $1.. the
+// given words.
+Outcome runInShell(const std::string &script, const std::vector<std::string> &words) {
+  std::vector<std::string> arguments{"-c", script, SORTLINES_PATH};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  return runSortlines(arguments, "", {.program = "/bin/sh"});
+}
+
+// The output is the input, however the two are named: the input is never cut short or written
+// over while it is still read, and the file ends holding the very result the program writes for a
+// copy of it. A selection leaves text around the sorted lines, which is written from the input
+// after the sorted lines are; a result with CR LF where the input had LF is longer than the input.
+TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
+  const std::string lines = unsortedLines(std::size_t{64} << 10);
+  std::string growing = "b\r\na\n";
+  for (int i = 9999; i > 0; --i) growing += "line " + std::to_string(i) + "\r\n";
+  const struct {
+    const char *name;
+    const std::string &document;
+    const char *selection;
+    const char *script; // $1 the file, $2 the selection
+  } cases[] = {
+      {"-i /dev/stdin < f", lines, "12:21", R"(exec "$0" -s "$2" -i /dev/stdin < "$1")"},
+      {"-i /proc/self/fd/3 3< f", lines, "12:21",
+       R"(exec "$0" -s "$2" -i /proc/self/fd/3 3< "$1")"},
+      {"f -o /dev/stdout >> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o /dev/stdout >> "$1")"},
+      {"f -o /proc/self/fd/1 1<> f", lines, "12:21",
+       R"(exec "$0" -s "$2" "$1" -o /proc/self/fd/1 1<> "$1")"},
+      {"f -o a link to /dev/fd/1, 1<> f", lines, "12:21",
+       R"(ln -s /dev/fd/1 "$1.out" && exec "$0" -s "$2" "$1" -o "$1.out" 1<> "$1")"},
+      {"f 1<> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
+      {"f 1<> f, the result longer", growing, "0:4", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
+      {"f -o f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o "$1")"},
+      {"a hard link to f -o f", lines, "12:21",
+       R"(ln "$1" "$1.link" && exec "$0" -s "$2" "$1.link" -o "$1")"},
+      {"f -o a link to f", lines, "12:21",
+       R"(ln -s "$1" "$1.link" && exec "$0" -s "$2" "$1" -o "$1.link")"},
+  };
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt", copy = scratch.path / "copy.txt";
+    writeFile(copy, c.document);
+    const Outcome expected = runSortlines({"-s", c.selection, copy});
+    ASSERT_EQ(expected.status, 0) << c.name << ": " << expected.err;
+    if (&c.document == &growing) {
+      ASSERT_GT(expected.out.size(), c.document.size()) << c.name << ": the result must be longer";
+    }
+    writeFile(file, c.document);
+    const Outcome run = runInShell(c.script, {file, c.selection});
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.name;
+    const std::string written = readFile(file);
+    EXPECT_EQ(written.size(), expected.out.size()) << c.name;
+    EXPECT_TRUE(written == expected.out) << c.name << ": not the result of sorting a copy";
+  }
+}
+
+// A mapped input that another program cuts short (inside its last page, which then reads as
+// zeros with no fault) or extends, while the module reads it or after the module read it and
+// before the result is written or put in place, gives no result: exit 1, nothing replaced, no
+// file made, and nothing on standard output while nothing was written yet.
+TEST(Sortlines, GivesNoResultFromAnInputThatChangedWhileItWasRead) {
+  const std::string document = unsortedLines((std::size_t{1} << 20) + 3000);
+  const std::size_t lastPage = document.size() / 4096 * 4096;
+  ASSERT_GT(document.size() - lastPage, 1000u) << "the cut must fall inside the last page";
+  const std::string inside = std::to_string(lastPage + 1000);
+  const std::string longer = std::to_string(document.size() + 100);
+  const std::string cutShort = "the input file was cut short while it was read";
+  const struct {
+    const char *when;
+    const std::string &cutTo;
+    bool toStandardOutput; // else -o and -i
+    const char *message;   // after the file's name, or the message whole when null
+  } cases[] = {
+      {"before-read", inside, false, nullptr},  {"after-read", inside, false, nullptr},
+      {"after-write", inside, false, nullptr},  {"before-read", inside, true, nullptr},
+      {"after-read", inside, true, nullptr},    {"before-read", longer, false, "changed"},
+      {"after-read", longer, false, "changed"}, {"after-write", longer, false, "changed"},
+      {"after-read", longer, true, "changed"},
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::vector<std::string>> outputs =
+        c.toStandardOutput ? std::vector<std::vector<std::string>>{{}}
+                           : std::vector<std::vector<std::string>>{{"-o", "sorted.txt"}, {"-i"}};
+    for (const std::vector<std::string> &output : outputs) {
+      Scratch scratch;
+      const fs::path file = scratch.path / "doc.txt";
+      writeFile(file, document);
+      const ScopedVariable cut("SORT_CUT_FILE", file.c_str()), at("SORT_CUT_WHEN", c.when),
+          to("SORT_CUT_TO", c.cutTo.c_str());
+      std::vector<std::string> arguments{"--plugin", CUTTING_MODULE_PATH};
+      for (const std::string &word : output)
+        arguments.push_back(word == "sorted.txt" ? (scratch.path / word).string() : word);
+      arguments.push_back(file);
+      const std::string label = std::string(c.when) + ", to " + c.cutTo + ", " +
+                                (output.empty() ? "standard output" : output[0]);
+      const Outcome run = runSortlines(arguments);
+      EXPECT_EQ(run.status, 1) << label;
+      const std::string message =
+          c.message ? file.string() + ": changed while it was read" : cutShort;
+      EXPECT_EQ(run.err, "sortlines: " + message + "\n") << label;
+      EXPECT_EQ(run.out, "") << label;
+      EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << label;
+    }
+  }
+}
+
 } // namespace

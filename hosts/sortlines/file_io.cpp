@@ -44,10 +44,53 @@ void unmapFile(std::string_view bytes) { UnmapViewOfFile(bytes.data()); }
 using FileStatus = struct _stat64;
 int statusOf(int descriptor, FileStatus &status) { return _fstat64(descriptor, &status); }
 bool isPipe(const FileStatus &) { return false; }
+
+std::uint64_t joined(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
+FileIdentity identityIn(const BY_HANDLE_FILE_INFORMATION &information) {
+  return {information.dwVolumeSerialNumber,
+          joined(information.nFileIndexHigh, information.nFileIndexLow)};
+}
+
+std::optional<FileState> stateOf(int descriptor) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  BY_HANDLE_FILE_INFORMATION information;
+  if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &information))
+    return std::nullopt;
+  FileState state{
+      identityIn(information), joined(information.nFileSizeHigh, information.nFileSizeLow),
+      joined(information.ftLastWriteTime.dwHighDateTime, information.ftLastWriteTime.dwLowDateTime),
+      0};
+  // The change time moves with the metadata too; a system that does not keep it leaves it out.
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic))
+    state.changed = static_cast<std::uint64_t>(basic.ChangeTime.QuadPart);
+  return state;
+}
+
+// Opened with no access asked for, which every kind of file allows, and shared in every way, so
+// that the look disturbs no other program.
+std::optional<FileIdentity> identityAt(const std::string &path) {
+  HANDLE file = CreateFileW(fs::path(path).wstring().c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(file, &information);
+  CloseHandle(file);
+  if (!known) return std::nullopt;
+  return identityIn(information);
+}
+
+// Windows has no links to open files: a path that names a regular file is replaced, not written.
+bool reachesAnOpenFile(const std::string &) { return false; }
 } // namespace
 #else
+#include <climits>
 #include <csignal>
+#include <linux/magic.h>
 #include <sys/mman.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 namespace {
 constexpr int binaryMode = 0;
@@ -79,6 +122,50 @@ std::optional<std::string_view> mapFile(int descriptor, std::size_t size) {
 }
 
 void unmapFile(std::string_view bytes) { munmap(const_cast<char *>(bytes.data()), bytes.size()); }
+
+std::uint64_t nanoseconds(const timespec &time) {
+  return static_cast<std::uint64_t>(time.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(time.tv_nsec);
+}
+
+std::optional<FileState> stateOf(int descriptor) {
+  struct stat status;
+  if (fstat(descriptor, &status) != 0) return std::nullopt;
+  return FileState{{status.st_dev, status.st_ino},
+                   static_cast<std::uint64_t>(status.st_size),
+                   nanoseconds(status.st_mtim),
+                   nanoseconds(status.st_ctim)};
+}
+
+std::optional<FileIdentity> identityAt(const std::string &path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return std::nullopt;
+  return FileIdentity{status.st_dev, status.st_ino};
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N reach, through a link in /proc, a file that is
+// already open (often the shell's redirection), which is then written where it is, not replaced.
+bool reachesAnOpenFile(const std::string &path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    const int link = ::open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (link < 0) return false;
+    struct stat status;
+    struct statfs system;
+    const bool linked = fstat(link, &status) == 0 && S_ISLNK(status.st_mode);
+    const bool inProc = linked && fstatfs(link, &system) == 0 && system.f_type == PROC_SUPER_MAGIC;
+    char text[PATH_MAX];
+    const ssize_t length = linked && !inProc ? readlinkat(link, "", text, sizeof text) : -1;
+    ::close(link);
+    if (!linked || inProc) return inProc;
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof text) return false;
+    const std::string next(text, static_cast<std::size_t>(length));
+    const std::size_t slash = current.find_last_of('/');
+    current =
+        next[0] == '/' || slash == std::string::npos ? next : current.substr(0, slash + 1) + next;
+  }
+  return false;
+}
 } // namespace
 #endif
 
@@ -117,6 +204,11 @@ bool failWith(std::string &error, const std::string &what, int code) {
 }
 
 const char cutShortMessage[] = "the input file was cut short while it was read";
+
+bool failChanged(std::string &error, const std::string &name, bool cutShort) {
+  error = cutShort ? cutShortMessage : name + ": changed while it was read";
+  return false;
+}
 
 // Reads `descriptor` to its end, or to one byte past `most`, which tells the caller that the input
 // is too large without reading the rest of it (standard input and devices may have no end).
@@ -182,10 +274,45 @@ bool refuseKind(const FileStatus &status, bool replacing, const std::string &pat
 
 InputText::~InputText() { close(); }
 
-void InputText::close() {
+void InputText::unmap() {
   if (mapped_) unmapFile(*mapped_);
   mapped_.reset();
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+void InputText::close() {
+  std::string error;
+  changed_ = !heldStill(error);
+  cutShort_ = error == cutShortMessage;
+  unmap();
   std::string().swap(read_);
+}
+
+std::optional<FileIdentity> InputText::identity() const {
+  if (opened_) return opened_->identity;
+  return std::nullopt;
+}
+
+bool InputText::heldStill(std::string &error) const {
+  if (changed_) return failChanged(error, name_, cutShort_);
+  if (!mapped_) return true;
+  const std::optional<FileState> now = stateOf(descriptor_);
+  if (now == opened_) return true;
+  // A file cut short says so in the words of the fault that reading past its end raises.
+  return failChanged(error, name_, !now || now->size < opened_->size);
+}
+
+bool InputText::holdInMemory(std::string &error) {
+  if (!mapped_) return true;
+  read_.assign(mapped_->data(), mapped_->size());
+  // The copy is the file as it was opened only if the file did not move while it was made.
+  const bool still = heldStill(error);
+  unmap();
+  if (!still) std::string().swap(read_);
+  changed_ = !still;
+  cutShort_ = error == cutShortMessage;
+  return still;
 }
 
 bool InputText::openStream(int descriptor, std::size_t expected, const std::string &name,
@@ -198,7 +325,11 @@ bool InputText::openStream(int descriptor, std::size_t expected, const std::stri
 
 bool InputText::open(const std::string &path, bool replacing, std::string &error) {
   useBinaryStreams();
-  if (path == "-") return openStream(0, 0, "standard input", error);
+  if (path == "-") {
+    opened_ = stateOf(0);
+    return openStream(0, 0, "standard input", error);
+  }
+  name_ = path;
   // A socket cannot be opened at all, so its kind is asked by name first.
   std::error_code code;
   if (fs::is_socket(path, code)) {
@@ -215,9 +346,15 @@ bool InputText::open(const std::string &path, bool replacing, std::string &error
   const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
   // Refused by its size, before a byte of it is mapped or read.
   if (size > mostBytes) opened = failTooLarge(error, path);
+  if (opened) opened_ = stateOf(descriptor);
   // An empty file has nothing to map.
   if (opened && size != 0) mapped_ = mapFile(descriptor, static_cast<std::size_t>(size));
-  if (opened && !mapped_) {
+  // A mapped file is kept open, so that whether it held still can be asked of the very file read.
+  if (mapped_) {
+    descriptor_ = descriptor;
+    return true;
+  }
+  if (opened) {
     waitOnReads(descriptor);
     opened = openStream(descriptor, static_cast<std::size_t>(size), path, error);
   }
@@ -229,7 +366,18 @@ Output::~Output() {
   if (opened_ && !committed_) dropReplacement(replacement_);
 }
 
+bool Output::overwrites(const InputText &input) const {
+  const std::optional<FileIdentity> read = input.identity();
+  if (!read) return false;
+  if (!path_) {
+    const std::optional<FileState> written = stateOf(1);
+    return written && written->identity == *read;
+  }
+  return identityAt(*path_) == read && reachesAnOpenFile(*path_);
+}
+
 bool Output::open(std::string &error) {
+  if (input_ && !input_->heldStill(error)) return false;
   opened_ = true;
   if (!path_) {
     useBinaryStreams();
@@ -263,6 +411,7 @@ bool Output::write(std::string_view bytes, std::string &error) {
 
 bool Output::commit(std::string &error) {
   if (!opened_ && !open(error)) return false;
+  if (input_ && !input_->heldStill(error)) return false;
   if (!path_) {
     if (std::fflush(stdout) == 0) return true;
     return failWith(error, "standard output", errno);

@@ -52,6 +52,10 @@ int sortInto(PluginHost &host, SavingEditControl &editor, Output &output, const 
   std::string error;
   InputText document;
   if (!document.open(options.input, options.inPlace, error)) return report(fileFailed, error);
+  // Written over where it lies, the input would change under the sort; a copy cannot.
+  if (output.overwrites(document) && !document.holdInMemory(error))
+    return report(fileFailed, error);
+  output.watch(document);
   const std::string input = options.input == "-" ? "standard input" : options.input;
   const std::uint64_t length = document.bytes().size();
   if (options.selection.anchor > length || options.selection.caret > length)
