@@ -997,4 +997,49 @@ TEST(Sortlines, GivesNoResultFromAnInputThatChangedWhileItWasRead) {
   }
 }
 
+// Without /proc (a chroot, a container) the program cannot find its own folder; it must not take
+// the working directory for it, where whoever can write there plants a module of that name. It
+// refuses, naming --plugin, which then works as anywhere.
+TEST(Sortlines, RefusesToGuessItsFolderWithoutProc) {
+  if (underAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reads /proc/self/maps before the program starts";
+  const std::optional<std::string> unshare = findProgram("unshare");
+  if (!unshare) GTEST_SKIP() << "unshare is not installed";
+  if (!printed(*unshare + " --mount --fork mount -t tmpfs none /proc"))
+    GTEST_SKIP() << "no mount namespace may be made here, to run without /proc";
+  const std::string plugin = SORT_PLUGIN_PATH;
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"doc.txt"},
+       2,
+       "",
+       "sortlines: cannot find the folder of this program; name the module with --plugin "
+       "FILE\n"},
+      {{"--plugin", plugin, "doc.txt"}, 0, "a\nb\n", ""},
+  };
+  for (const auto &c : cases) {
+    Scratch scratch;
+    writeFile(scratch.path / "doc.txt", "b\na\n");
+    fs::copy_file(PLANTED_MODULE_PATH, scratch.path / fs::path(plugin).filename());
+    std::vector<std::string> arguments{
+        "--mount",
+        "--fork",
+        "/bin/sh",
+        "-c",
+        R"(mount -t tmpfs none /proc && cd "$1" && shift && exec "$0" "$@")",
+        SORTLINES_PATH,
+        scratch.path};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome run = runSortlines(arguments, "", {.program = unshare->c_str()});
+    EXPECT_EQ(run.status, c.status) << c.arguments[0] << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.arguments[0];
+    EXPECT_EQ(run.err, c.err) << c.arguments[0];
+    EXPECT_FALSE(fs::exists(scratch.path / "planted-module-ran")) << c.arguments[0];
+  }
+}
+
 } // namespace

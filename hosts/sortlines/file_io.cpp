@@ -425,9 +425,9 @@ bool writeWhole(Output &output, std::string_view bytes, std::string &error) {
   return output.write(bytes, error) && output.commit(error);
 }
 
-std::string programDirectory() {
+std::optional<std::string> programDirectory() {
   char path[4096] = {};
   const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (length == 0 || length >= sizeof path) return ".";
+  if (length == 0 || length >= sizeof path) return std::nullopt;
   return fs::path(path).parent_path().string();
 }

@@ -121,5 +121,7 @@ private:
 // Writes all of `bytes` to `output` and commits it.
 bool writeWhole(Output &output, std::string_view bytes, std::string &error);
 
-// The directory of the running program, where the module built with it lies.
-std::string programDirectory();
+// The directory of the running program, where the module built with it lies; nothing when the
+// system cannot say (Linux without /proc): the working directory is no stand-in for it, since
+// whoever can write there could plant a module.
+std::optional<std::string> programDirectory();

@@ -90,8 +90,12 @@ int run(const Options &options) {
   // the host editor has one.
   SavingEditControl editor(output);
   HeadlessHost host(editor);
-  const std::string plugin =
-      options.plugin.value_or(programDirectory() + "/" SORT_PLUGIN_FILE_NAME);
+  std::optional<std::string> folder;
+  if (!options.plugin) folder = programDirectory();
+  if (!options.plugin && !folder)
+    return report(usageFailed, "cannot find the folder of this program; name the module with "
+                               "--plugin FILE");
+  const std::string plugin = options.plugin.value_or(*folder + "/" SORT_PLUGIN_FILE_NAME);
   std::string error;
   if (!host.loadModule(plugin, error))
     return report(fileFailed, host.failure().empty() ? "--plugin " + plugin + ": " + error
