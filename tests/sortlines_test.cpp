@@ -1042,4 +1042,41 @@ TEST(Sortlines, RefusesToGuessItsFolderWithoutProc) {
   }
 }
 
+// A name that holds a control character is quoted as the GNU tools quote it for a shell, so that
+// each message stays one line and no name forges a message of its own or moves the cursor; other
+// names are shown as they are. The quoted forms are those `ls --quoting-style=shell-escape` prints.
+TEST(Sortlines, QuotesANameWithControlCharactersInItsMessage) {
+  const ErrorCase cases[] = {
+      {{"a\nb"}, "", 1, R"('a'$'\n''b': no such file)"},
+      {{"\nb"}, "", 1, R"(''$'\n''b': no such file)"},
+      {{"a\n"}, "", 1, R"('a'$'\n': no such file)"},
+      {{"\r"}, "", 1, R"(''$'\r': no such file)"},
+      {{"tab\there"}, "", 1, R"('tab'$'\t''here': no such file)"},
+      {{"\x01\x02"}, "", 1, R"(''$'\001\002': no such file)"},
+      {{"a\x1b[31mb"}, "", 1, R"('a'$'\033''[31mb': no such file)"},
+      {{"a\x7f"
+        "b"},
+       "",
+       1,
+       R"('a'$'\177''b': no such file)"},
+      {{"it's\nx"}, "", 1, R"('it'\''s'$'\n''x': no such file)"},
+      {{"it's plain"}, "", 1, "it's plain: no such file"},
+      {{"-o", "missing/a\nb"}, "a\n", 1, R"('missing/a'$'\n''b': cannot write: no such file)"},
+      {{"-s", "1\n2"}, "a\n", 2, R"(--select '1'$'\n''2': not two numbers A:B)"},
+      {{"a\nb", "c"}, "", 2, R"(more than one FILE: 'a'$'\n''b' and c)"},
+      {{"--x\ny"}, "", 2, R"(unknown option '--x'$'\n''y')"},
+      {{"-d\n"}, "", 2, R"(unknown option '-'$'\n')"},
+      {{"--plugin", "no\nmodule"},
+       "a\n",
+       1,
+       R"(--plugin 'no'$'\n''module': cannot be loaded as a library)"},
+  };
+  for (const ErrorCase &c : cases) {
+    const Outcome run = runSortlines(c.arguments, c.input);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_EQ(run.err, "sortlines: " + c.message + "\n");
+    EXPECT_EQ(run.out, "") << c.message;
+  }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/fresh_memory.h"
 #include "hosts/editcontrol/memory_edit_control.h"
 #include "hosts/sortlines/replacement.h"
+#include "hosts/sortlines/shown_name.h"
 #include "interface/platform.h"
 
 #include <cerrno>
@@ -260,11 +261,11 @@ bool failTooLarge(std::string &error, const std::string &name) {
 
 // What cannot be an input (a directory), or cannot be replaced by -i (a FIFO, whose
 // data are gone once read): one line, before anything is read.
-bool refuseKind(const FileStatus &status, bool replacing, const std::string &path,
+bool refuseKind(const FileStatus &status, bool replacing, const std::string &name,
                 std::string &error) {
-  if ((status.st_mode & S_IFMT) == S_IFDIR) return failWith(error, path, EISDIR);
+  if ((status.st_mode & S_IFMT) == S_IFDIR) return failWith(error, name, EISDIR);
   if (replacing && isPipe(status)) {
-    error = path + ": is a named pipe, which -i cannot replace";
+    error = name + ": is a named pipe, which -i cannot replace";
     return false;
   }
   return true;
@@ -329,23 +330,23 @@ bool InputText::open(const std::string &path, bool replacing, std::string &error
     opened_ = stateOf(0);
     return openStream(0, 0, "standard input", error);
   }
-  name_ = path;
+  name_ = shownName(path);
   // A socket cannot be opened at all, so its kind is asked by name first.
   std::error_code code;
   if (fs::is_socket(path, code)) {
-    error = path + ": is a socket";
+    error = name_ + ": is a socket";
     return false;
   }
   const int descriptor =
       ::open(path.c_str(), O_RDONLY | binaryMode | (replacing ? withoutWaiting : 0));
-  if (descriptor < 0) return failWith(error, path, errno);
+  if (descriptor < 0) return failWith(error, name_, errno);
   FileStatus status;
-  bool opened = statusOf(descriptor, status) == 0 || failWith(error, path, errno);
-  opened = opened && refuseKind(status, replacing, path, error);
+  bool opened = statusOf(descriptor, status) == 0 || failWith(error, name_, errno);
+  opened = opened && refuseKind(status, replacing, name_, error);
   const bool regular = opened && (status.st_mode & S_IFMT) == S_IFREG;
   const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
   // Refused by its size, before a byte of it is mapped or read.
-  if (size > mostBytes) opened = failTooLarge(error, path);
+  if (size > mostBytes) opened = failTooLarge(error, name_);
   if (opened) opened_ = stateOf(descriptor);
   // An empty file has nothing to map.
   if (opened && size != 0) mapped_ = mapFile(descriptor, static_cast<std::size_t>(size));
@@ -356,7 +357,7 @@ bool InputText::open(const std::string &path, bool replacing, std::string &error
   }
   if (opened) {
     waitOnReads(descriptor);
-    opened = openStream(descriptor, static_cast<std::size_t>(size), path, error);
+    opened = openStream(descriptor, static_cast<std::size_t>(size), name_, error);
   }
   ::close(descriptor);
   return opened;
@@ -386,7 +387,7 @@ bool Output::open(std::string &error) {
   if (startReplacement(*path_, replacement_)) return true;
   const int code = errno;
   dropReplacement(replacement_);
-  return failWith(error, *path_ + ": cannot write", code);
+  return failWith(error, shownName(*path_) + ": cannot write", code);
 }
 
 bool Output::write(std::string_view bytes, std::string &error) {
@@ -406,7 +407,7 @@ bool Output::write(std::string_view bytes, std::string &error) {
     error = cutShortMessage;
     return false;
   }
-  return failWith(error, *path_ + ": cannot write", errno);
+  return failWith(error, shownName(*path_) + ": cannot write", errno);
 }
 
 bool Output::commit(std::string &error) {
@@ -416,7 +417,8 @@ bool Output::commit(std::string &error) {
     if (std::fflush(stdout) == 0) return true;
     return failWith(error, "standard output", errno);
   }
-  if (!finishReplacement(replacement_)) return failWith(error, *path_ + ": cannot write", errno);
+  if (!finishReplacement(replacement_))
+    return failWith(error, shownName(*path_) + ": cannot write", errno);
   committed_ = true;
   return true;
 }
