@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -1077,6 +1078,23 @@ TEST(Sortlines, QuotesANameWithControlCharactersInItsMessage) {
     EXPECT_EQ(run.err, "sortlines: " + c.message + "\n");
     EXPECT_EQ(run.out, "") << c.message;
   }
+}
+
+// -i replaces regular files only: a device would be written over where it lies (a disk's blocks,
+// a terminal). The device here is a private node of the null device, so that nothing real is at
+// stake if the refusal fails; it must stay a device, not become a file put in its place.
+TEST(Sortlines, RefusesToReplaceADevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a device node";
+  Scratch scratch;
+  const fs::path device = scratch.path / "device";
+  if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+    GTEST_SKIP() << "no device node can be made in " << scratch.path;
+  const Outcome run = runSortlines({"-i", device}, "", {.hangGuardSeconds = 60});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "sortlines: " + device.string() + ": not a regular file, which -i cannot replace\n");
+  EXPECT_TRUE(S_ISCHR(statusOf(device).st_mode));
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"device"});
 }
 
 } // namespace

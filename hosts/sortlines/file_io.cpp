@@ -45,6 +45,13 @@ void unmapFile(std::string_view bytes) { UnmapViewOfFile(bytes.data()); }
 using FileStatus = struct _stat64;
 int statusOf(int descriptor, FileStatus &status) { return _fstat64(descriptor, &status); }
 bool isPipe(const FileStatus &) { return false; }
+// A file on a disk, not a device (NUL, CON, COM1) or a pipe, which the C runtime may show as a
+// regular file.
+bool isRegular(int descriptor, const FileStatus &status) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  return file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK &&
+         (status.st_mode & S_IFMT) != S_IFDIR;
+}
 
 std::uint64_t joined(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
 
@@ -104,6 +111,7 @@ void waitOnReads(int descriptor) {
 using FileStatus = struct stat;
 int statusOf(int descriptor, FileStatus &status) { return fstat(descriptor, &status); }
 bool isPipe(const FileStatus &status) { return S_ISFIFO(status.st_mode); }
+bool isRegular(int, const FileStatus &status) { return S_ISREG(status.st_mode); }
 void useBinaryStreams() {}
 
 // Reading a mapped file that another program has cut short raises SIGBUS. The run then ends with
@@ -259,13 +267,18 @@ bool failTooLarge(std::string &error, const std::string &name) {
   return false;
 }
 
-// What cannot be an input (a directory), or cannot be replaced by -i (a FIFO, whose
-// data are gone once read): one line, before anything is read.
-bool refuseKind(const FileStatus &status, bool replacing, const std::string &name,
+// What cannot be an input (a directory), or cannot be replaced by -i (a FIFO, whose data are gone
+// once read, or a device): one line, before anything is read.
+bool refuseKind(int descriptor, const FileStatus &status, bool replacing, const std::string &name,
                 std::string &error) {
   if ((status.st_mode & S_IFMT) == S_IFDIR) return failWith(error, name, EISDIR);
   if (replacing && isPipe(status)) {
     error = name + ": is a named pipe, which -i cannot replace";
+    return false;
+  }
+  // A device would be written over where it is, a disk's blocks among them.
+  if (replacing && !isRegular(descriptor, status)) {
+    error = name + ": not a regular file, which -i cannot replace";
     return false;
   }
   return true;
@@ -342,7 +355,7 @@ bool InputText::open(const std::string &path, bool replacing, std::string &error
   if (descriptor < 0) return failWith(error, name_, errno);
   FileStatus status;
   bool opened = statusOf(descriptor, status) == 0 || failWith(error, name_, errno);
-  opened = opened && refuseKind(status, replacing, name_, error);
+  opened = opened && refuseKind(descriptor, status, replacing, name_, error);
   const bool regular = opened && (status.st_mode & S_IFMT) == S_IFREG;
   const auto size = regular ? static_cast<std::uint64_t>(status.st_size) : 0;
   // Refused by its size, before a byte of it is mapped or read.
