@@ -6,12 +6,15 @@
 //   "before-read" as unset, and the document is then replaced by what was read, as a sort would;
 //   "after-read" after reading it, before replacing all but its first byte: the host's output of
 //                that first byte then finds the file's bytes gone;
+//   "swap"       after reading it, the file named by SORT_SWAP_FILE is renamed over it, as another
+//                user who can write the directory might, and the document is replaced as read;
 //   "after-write" after a replacement at the document's end, which has the host open its output
 //                and write the document out, before reading the document again.
 #include "interface/messages.h"
 #include "interface/records.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -58,6 +61,14 @@ void PLUGIN_CALL cutAndRead() {
   if (when && std::strcmp(when, "before-read") == 0) {
     cutFile();
     const std::vector<char> document = readDocument();
+    replace(0, length, document.data(), static_cast<std::size_t>(length));
+    return;
+  }
+  if (when && std::strcmp(when, "swap") == 0) {
+    const std::vector<char> document = readDocument();
+    const char *path = std::getenv("SORT_CUT_FILE");
+    const char *other = std::getenv("SORT_SWAP_FILE");
+    if (path && other) ::rename(other, path);
     replace(0, length, document.data(), static_cast<std::size_t>(length));
     return;
   }

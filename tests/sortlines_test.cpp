@@ -1097,4 +1097,33 @@ TEST(Sortlines, RefusesToReplaceADevice) {
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"device"});
 }
 
+// The name given to -i (or to -o, naming the input) is taken by another file after the input was
+// read, as another user who can write the directory might do: the result takes the place of
+// neither, and that file stays as it was. The input's change time tells: losing a name changes it.
+TEST(Sortlines, ReplacesNothingWhenTheInputsNameWasTakenMeanwhile) {
+  const struct {
+    const char *name;
+    bool inPlace;
+  } cases[] = {{"-i", true}, {"-o naming the input", false}};
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt", other = scratch.path / "other.txt";
+    writeFile(file, "b\na\n");
+    writeFile(other, "other\n");
+    const ScopedVariable cut("SORT_CUT_FILE", file.c_str()), at("SORT_CUT_WHEN", "swap"),
+        swap("SORT_SWAP_FILE", other.c_str());
+    std::vector<std::string> arguments{"--plugin", CUTTING_MODULE_PATH};
+    if (c.inPlace)
+      arguments.push_back("-i");
+    else
+      arguments.insert(arguments.end(), {"-o", file});
+    arguments.push_back(file);
+    const Outcome run = runSortlines(arguments);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "sortlines: " + file.string() + ": changed while it was read\n") << c.name;
+    EXPECT_EQ(readFile(file), "other\n") << c.name;
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << c.name;
+  }
+}
+
 } // namespace
