@@ -1,15 +1,20 @@
 // A module whose "Ascending" cuts the file named by SORT_CUT_FILE short, as another program might
 // while the host reads it: the host must end with a clear error, not crash, and leave no temporary
-// file behind. SORT_CUT_WHEN says when:
+// file behind. SORT_CUT_TO is the length the file is cut to (0 when unset): within the last page
+// the mapping reads zeros there, with no fault to tell. SORT_CUT_WHEN says when:
 //   unset        before the module reads the document, which it then asks for whole;
+//   "before-read" as unset, and the document is then replaced by what was read, as a sort would;
 //   "after-read" after reading it, before replacing all but its first byte: the host's output of
 //                that first byte then finds the file's bytes gone;
+//   "swap"       after reading it, the file named by SORT_SWAP_FILE is renamed over it, as another
+//                user who can write the directory might, and the document is replaced as read;
 //   "after-write" after a replacement at the document's end, which has the host open its output
 //                and write the document out, before reading the document again.
 #include "interface/messages.h"
 #include "interface/records.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -26,7 +31,8 @@ LRESULT toPrimary(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0) {
 
 void cutFile() {
   const char *path = std::getenv("SORT_CUT_FILE");
-  if (path) ::truncate(path, 0);
+  const char *length = std::getenv("SORT_CUT_TO");
+  if (path) ::truncate(path, length ? std::atoll(length) : 0);
 }
 
 std::vector<char> readDocument() {
@@ -50,6 +56,20 @@ void PLUGIN_CALL cutAndRead() {
     const std::vector<char> document = readDocument();
     cutFile();
     replace(1, length, document.data() + 1, static_cast<std::size_t>(length - 1));
+    return;
+  }
+  if (when && std::strcmp(when, "before-read") == 0) {
+    cutFile();
+    const std::vector<char> document = readDocument();
+    replace(0, length, document.data(), static_cast<std::size_t>(length));
+    return;
+  }
+  if (when && std::strcmp(when, "swap") == 0) {
+    const std::vector<char> document = readDocument();
+    const char *path = std::getenv("SORT_CUT_FILE");
+    const char *other = std::getenv("SORT_SWAP_FILE");
+    if (path && other) ::rename(other, path);
+    replace(0, length, document.data(), static_cast<std::size_t>(length));
     return;
   }
   if (when && std::strcmp(when, "after-write") == 0) {

@@ -201,17 +201,24 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     const char *name;
     std::vector<std::string> arguments; // of the run; FILE stands for shared/list
     // Where the run is held: "mmap" once -i has opened the input, before anything else is opened;
-    // "write" once -o has found its output.
+    // "write" once -o has found its output; "fsync" once the result is written and the input let
+    // go, before the result is put in place.
     const char *stop;
     // What the other user does while the run is held.
     std::function<void(const fs::path &shared, const fs::path &secret)> meanwhile;
     bool listExists; // before the run
     int status;
-    bool changedMessage;
+    const char *message; // after "sortlines: FILE: "
     // What shared/list and the secret hold afterwards.
     std::string list, secret;
   };
   const std::string userLines = "user b\nuser a\n", rootLines = "rootkey\n";
+  // The file -i read that loses its name or is written to while it is read did not hold still,
+  // which is seen before the result is written; what changes at the name after that, and the
+  // output of -o, are seen when the result would be put in place.
+  const char *heldStill = "changed while it was read";
+  const char *meanwhile = "cannot write: changed by another program meanwhile";
+  const char *writtenAfter = "cannot write: changed while it was read";
   const Case cases[] = {
       {"a link to root's file renamed over the name",
        {"-i", "FILE"},
@@ -222,7 +229,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        },
        true,
        1,
-       true,
+       heldStill,
        "rootkey\n",
        "rootkey\n"},
       {"the name removed",
@@ -231,7 +238,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        [](const fs::path &shared, const fs::path &) { fs::remove(shared / "list"); },
        true,
        1,
-       true,
+       heldStill,
        "",
        "rootkey\n"},
       {"another file renamed over the name",
@@ -243,7 +250,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        },
        true,
        1,
-       true,
+       heldStill,
        "other\n",
        "rootkey\n"},
       {"the file written to while it was read",
@@ -254,7 +261,30 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        },
        true,
        1,
-       false,
+       heldStill,
+       "user b\nuser a\nmore\n",
+       "rootkey\n"},
+      {"a link to root's file renamed over the name once the result is written",
+       {"-i", "FILE"},
+       "fsync",
+       [](const fs::path &shared, const fs::path &secret) {
+         fs::create_symlink(secret, shared / "l");
+         fs::rename(shared / "l", shared / "list");
+       },
+       true,
+       1,
+       meanwhile,
+       "rootkey\n",
+       "rootkey\n"},
+      {"the file written to once the result is written",
+       {"-i", "FILE"},
+       "fsync",
+       [](const fs::path &shared, const fs::path &) {
+         std::ofstream(shared / "list", std::ios::app) << "more\n";
+       },
+       true,
+       1,
+       writtenAfter,
        "user b\nuser a\nmore\n",
        "rootkey\n"},
       {"a new -o file made at its name meanwhile",
@@ -263,7 +293,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        [](const fs::path &shared, const fs::path &) { writeFile(shared / "list", "theirs\n"); },
        false,
        1,
-       true,
+       meanwhile,
        "theirs\n",
        "rootkey\n"},
       {"an -o file replaced by a link to root's file",
@@ -275,7 +305,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        },
        true,
        1,
-       true,
+       meanwhile,
        "rootkey\n",
        "rootkey\n"},
   };
@@ -297,13 +327,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     ASSERT_TRUE(run.stopped()) << c.name << ": the run did not stop before " << c.stop;
     c.meanwhile(shared, secret);
     EXPECT_EQ(run.finish(), c.status) << c.name << ": " << run.err();
-    if (c.changedMessage)
-      EXPECT_EQ(run.err(), changedMeanwhile(list)) << c.name;
-    else
-      EXPECT_EQ(run.err(), "sortlines: " + list.string() +
-                               ": cannot write: changed while it was "
-                               "read\n")
-          << c.name;
+    EXPECT_EQ(run.err(), "sortlines: " + list.string() + ": " + c.message + "\n") << c.name;
     EXPECT_EQ(readFile(list), c.list) << c.name;
     EXPECT_EQ(readFile(secret), c.secret) << c.name;
     EXPECT_EQ(statusOf(secret).st_mode & 07777, 0600u) << c.name;

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -918,6 +919,241 @@ TEST(Sortlines, RefusesAnInputLargerThanTheEditControlHolds) {
   }
   EXPECT_EQ(fs::file_size(sparse), std::uintmax_t{3} << 30);
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{"sparse"});
+}
+
+// Runs `script` under /bin/sh, for the shell's redirections, with $0 the program and $1.. the
+// given words.
+Outcome runInShell(const std::string &script, const std::vector<std::string> &words) {
+  std::vector<std::string> arguments{"-c", script, SORTLINES_PATH};
+  arguments.insert(arguments.end(), words.begin(), words.end());
+  return runSortlines(arguments, "", {.program = "/bin/sh"});
+}
+
+// The output is the input, however the two are named: the input is never cut short or written
+// over while it is still read, and the file ends holding the very result the program writes for a
+// copy of it. A selection leaves text around the sorted lines, which is written from the input
+// after the sorted lines are; a result with CR LF where the input had LF is longer than the input.
+TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
+  const std::string lines = unsortedLines(std::size_t{64} << 10);
+  std::string growing = "b\r\na\n";
+  for (int i = 9999; i > 0; --i) growing += "line " + std::to_string(i) + "\r\n";
+  const struct {
+    const char *name;
+    const std::string &document;
+    const char *selection;
+    const char *script; // $1 the file, $2 the selection
+  } cases[] = {
+      {"-i /dev/stdin < f", lines, "12:21", R"(exec "$0" -s "$2" -i /dev/stdin < "$1")"},
+      {"-i /proc/self/fd/3 3< f", lines, "12:21",
+       R"(exec "$0" -s "$2" -i /proc/self/fd/3 3< "$1")"},
+      {"f -o /dev/stdout >> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o /dev/stdout >> "$1")"},
+      {"f -o /proc/self/fd/1 1<> f", lines, "12:21",
+       R"(exec "$0" -s "$2" "$1" -o /proc/self/fd/1 1<> "$1")"},
+      {"f -o a link to /dev/fd/1, 1<> f", lines, "12:21",
+       R"(ln -s /dev/fd/1 "$1.out" && exec "$0" -s "$2" "$1" -o "$1.out" 1<> "$1")"},
+      {"f 1<> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
+      {"f 1<> f, the result longer", growing, "0:4", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
+      {"f -o f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o "$1")"},
+      {"a hard link to f -o f", lines, "12:21",
+       R"(ln "$1" "$1.link" && exec "$0" -s "$2" "$1.link" -o "$1")"},
+      {"f -o a link to f", lines, "12:21",
+       R"(ln -s "$1" "$1.link" && exec "$0" -s "$2" "$1" -o "$1.link")"},
+  };
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt", copy = scratch.path / "copy.txt";
+    writeFile(copy, c.document);
+    const Outcome expected = runSortlines({"-s", c.selection, copy});
+    ASSERT_EQ(expected.status, 0) << c.name << ": " << expected.err;
+    if (&c.document == &growing) {
+      ASSERT_GT(expected.out.size(), c.document.size()) << c.name << ": the result must be longer";
+    }
+    writeFile(file, c.document);
+    const Outcome run = runInShell(c.script, {file, c.selection});
+    EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.name;
+    const std::string written = readFile(file);
+    EXPECT_EQ(written.size(), expected.out.size()) << c.name;
+    EXPECT_TRUE(written == expected.out) << c.name << ": not the result of sorting a copy";
+  }
+}
+
+// A mapped input that another program cuts short (inside its last page, which then reads as
+// zeros with no fault) or extends, while the module reads it or after the module read it and
+// before the result is written or put in place, gives no result: exit 1, nothing replaced, no
+// file made, and nothing on standard output while nothing was written yet.
+TEST(Sortlines, GivesNoResultFromAnInputThatChangedWhileItWasRead) {
+  const std::string document = unsortedLines((std::size_t{1} << 20) + 3000);
+  const std::size_t lastPage = document.size() / 4096 * 4096;
+  ASSERT_GT(document.size() - lastPage, 1000u) << "the cut must fall inside the last page";
+  const std::string inside = std::to_string(lastPage + 1000);
+  const std::string longer = std::to_string(document.size() + 100);
+  const std::string cutShort = "the input file was cut short while it was read";
+  const struct {
+    const char *when;
+    const std::string &cutTo;
+    bool toStandardOutput; // else -o and -i
+    const char *message;   // after the file's name, or the message whole when null
+  } cases[] = {
+      {"before-read", inside, false, nullptr},  {"after-read", inside, false, nullptr},
+      {"after-write", inside, false, nullptr},  {"before-read", inside, true, nullptr},
+      {"after-read", inside, true, nullptr},    {"before-read", longer, false, "changed"},
+      {"after-read", longer, false, "changed"}, {"after-write", longer, false, "changed"},
+      {"after-read", longer, true, "changed"},
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::vector<std::string>> outputs =
+        c.toStandardOutput ? std::vector<std::vector<std::string>>{{}}
+                           : std::vector<std::vector<std::string>>{{"-o", "sorted.txt"}, {"-i"}};
+    for (const std::vector<std::string> &output : outputs) {
+      Scratch scratch;
+      const fs::path file = scratch.path / "doc.txt";
+      writeFile(file, document);
+      const ScopedVariable cut("SORT_CUT_FILE", file.c_str()), at("SORT_CUT_WHEN", c.when),
+          to("SORT_CUT_TO", c.cutTo.c_str());
+      std::vector<std::string> arguments{"--plugin", CUTTING_MODULE_PATH};
+      for (const std::string &word : output)
+        arguments.push_back(word == "sorted.txt" ? (scratch.path / word).string() : word);
+      arguments.push_back(file);
+      const std::string label = std::string(c.when) + ", to " + c.cutTo + ", " +
+                                (output.empty() ? "standard output" : output[0]);
+      const Outcome run = runSortlines(arguments);
+      EXPECT_EQ(run.status, 1) << label;
+      const std::string message =
+          c.message ? file.string() + ": changed while it was read" : cutShort;
+      EXPECT_EQ(run.err, "sortlines: " + message + "\n") << label;
+      EXPECT_EQ(run.out, "") << label;
+      EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << label;
+    }
+  }
+}
+
+// Without /proc (a chroot, a container) the program cannot find its own folder; it must not take
+// the working directory for it, where whoever can write there plants a module of that name. It
+// refuses, naming --plugin, which then works as anywhere.
+TEST(Sortlines, RefusesToGuessItsFolderWithoutProc) {
+  if (underAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer reads /proc/self/maps before the program starts";
+  const std::optional<std::string> unshare = findProgram("unshare");
+  if (!unshare) GTEST_SKIP() << "unshare is not installed";
+  if (!printed(*unshare + " --mount --fork mount -t tmpfs none /proc"))
+    GTEST_SKIP() << "no mount namespace may be made here, to run without /proc";
+  const std::string plugin = SORT_PLUGIN_PATH;
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"doc.txt"},
+       2,
+       "",
+       "sortlines: cannot find the folder of this program; name the module with --plugin "
+       "FILE\n"},
+      {{"--plugin", plugin, "doc.txt"}, 0, "a\nb\n", ""},
+  };
+  for (const auto &c : cases) {
+    Scratch scratch;
+    writeFile(scratch.path / "doc.txt", "b\na\n");
+    fs::copy_file(PLANTED_MODULE_PATH, scratch.path / fs::path(plugin).filename());
+    std::vector<std::string> arguments{
+        "--mount",
+        "--fork",
+        "/bin/sh",
+        "-c",
+        R"(mount -t tmpfs none /proc && cd "$1" && shift && exec "$0" "$@")",
+        SORTLINES_PATH,
+        scratch.path};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const Outcome run = runSortlines(arguments, "", {.program = unshare->c_str()});
+    EXPECT_EQ(run.status, c.status) << c.arguments[0] << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.arguments[0];
+    EXPECT_EQ(run.err, c.err) << c.arguments[0];
+    EXPECT_FALSE(fs::exists(scratch.path / "planted-module-ran")) << c.arguments[0];
+  }
+}
+
+// A name that holds a control character is quoted as the GNU tools quote it for a shell, so that
+// each message stays one line and no name forges a message of its own or moves the cursor; other
+// names are shown as they are. The quoted forms are those `ls --quoting-style=shell-escape` prints.
+TEST(Sortlines, QuotesANameWithControlCharactersInItsMessage) {
+  const ErrorCase cases[] = {
+      {{"a\nb"}, "", 1, R"('a'$'\n''b': no such file)"},
+      {{"\nb"}, "", 1, R"(''$'\n''b': no such file)"},
+      {{"a\n"}, "", 1, R"('a'$'\n': no such file)"},
+      {{"\r"}, "", 1, R"(''$'\r': no such file)"},
+      {{"tab\there"}, "", 1, R"('tab'$'\t''here': no such file)"},
+      {{"\x01\x02"}, "", 1, R"(''$'\001\002': no such file)"},
+      {{"a\x1b[31mb"}, "", 1, R"('a'$'\033''[31mb': no such file)"},
+      {{"a\x7f"
+        "b"},
+       "",
+       1,
+       R"('a'$'\177''b': no such file)"},
+      {{"it's\nx"}, "", 1, R"('it'\''s'$'\n''x': no such file)"},
+      {{"it's plain"}, "", 1, "it's plain: no such file"},
+      {{"-o", "missing/a\nb"}, "a\n", 1, R"('missing/a'$'\n''b': cannot write: no such file)"},
+      {{"-s", "1\n2"}, "a\n", 2, R"(--select '1'$'\n''2': not two numbers A:B)"},
+      {{"a\nb", "c"}, "", 2, R"(more than one FILE: 'a'$'\n''b' and c)"},
+      {{"--x\ny"}, "", 2, R"(unknown option '--x'$'\n''y')"},
+      {{"-d\n"}, "", 2, R"(unknown option '-'$'\n')"},
+      {{"--plugin", "no\nmodule"},
+       "a\n",
+       1,
+       R"(--plugin 'no'$'\n''module': cannot be loaded as a library)"},
+  };
+  for (const ErrorCase &c : cases) {
+    const Outcome run = runSortlines(c.arguments, c.input);
+    EXPECT_EQ(run.status, c.status) << c.message;
+    EXPECT_EQ(run.err, "sortlines: " + c.message + "\n");
+    EXPECT_EQ(run.out, "") << c.message;
+  }
+}
+
+// -i replaces regular files only: a device would be written over where it lies (a disk's blocks,
+// a terminal). The device here is a private node of a number no driver answers, so that nothing
+// real is at stake if the refusal fails; it must stay a device, not become a file put in its place.
+TEST(Sortlines, RefusesToReplaceADevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a device node";
+  Scratch scratch;
+  const fs::path device = scratch.path / "device";
+  if (mknod(device.c_str(), S_IFCHR | 0600, makedev(60, 255)) != 0)
+    GTEST_SKIP() << "no device node can be made in " << scratch.path;
+  const Outcome run = runSortlines({"-i", device}, "", {.hangGuardSeconds = 60});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "sortlines: cannot sort in place: " + device.string() + " is not a regular file\n");
+  EXPECT_TRUE(S_ISCHR(statusOf(device).st_mode));
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"device"});
+}
+
+// The name given to -i (or to -o, naming the input) is taken by another file after the input was
+// read, as another user who can write the directory might do: the result takes the place of
+// neither, and that file stays as it was. The input's change time tells: losing a name changes it.
+TEST(Sortlines, ReplacesNothingWhenTheInputsNameWasTakenMeanwhile) {
+  const struct {
+    const char *name;
+    bool inPlace;
+  } cases[] = {{"-i", true}, {"-o naming the input", false}};
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt", other = scratch.path / "other.txt";
+    writeFile(file, "b\na\n");
+    writeFile(other, "other\n");
+    const ScopedVariable cut("SORT_CUT_FILE", file.c_str()), at("SORT_CUT_WHEN", "swap"),
+        swap("SORT_SWAP_FILE", other.c_str());
+    std::vector<std::string> arguments{"--plugin", CUTTING_MODULE_PATH};
+    if (c.inPlace)
+      arguments.push_back("-i");
+    else
+      arguments.insert(arguments.end(), {"-o", file});
+    arguments.push_back(file);
+    const Outcome run = runSortlines(arguments);
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_EQ(run.err, "sortlines: " + file.string() + ": changed while it was read\n") << c.name;
+    EXPECT_EQ(readFile(file), "other\n") << c.name;
+    EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << c.name;
+  }
 }
 
 } // namespace

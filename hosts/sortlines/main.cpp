@@ -5,6 +5,7 @@
 #include "hosts/sortlines/file_io.h"
 #include "hosts/sortlines/options.h"
 #include "hosts/sortlines/saving_control.h"
+#include "hosts/sortlines/shown_name.h"
 
 #include <cstdio>
 #include <string>
@@ -52,10 +53,14 @@ int sortInto(PluginHost &host, SavingEditControl &editor, Output &output, const 
   std::string error;
   InputText document;
   if (!document.open(options.input, options.inPlace, error)) return report(fileFailed, error);
-  const std::string input = options.input == "-" ? "standard input" : options.input;
+  // Written over where it lies, the input would change under the sort; a copy cannot.
+  if (output.overwrites(document) && !document.holdInMemory(error))
+    return report(fileFailed, error);
+  output.watch(document);
+  const std::string input = options.input == "-" ? "standard input" : shownName(options.input);
   const std::uint64_t length = document.bytes().size();
   if (options.selection.anchor > length || options.selection.caret > length)
-    return report(usageFailed, "--select " + options.selectionText + ": outside 0.." +
+    return report(usageFailed, "--select " + shownName(options.selectionText) + ": outside 0.." +
                                    std::to_string(length) + ", the length of " + input);
 
   // Nobody undoes anything here, so the control keeps no second copy of the text for it.
@@ -86,12 +91,17 @@ int run(const Options &options) {
   // the host editor has one.
   SavingEditControl editor(output);
   HeadlessHost host(editor);
-  const std::string plugin =
-      options.plugin.value_or(programDirectory() + "/" SORT_PLUGIN_FILE_NAME);
+  std::optional<std::string> folder;
+  if (!options.plugin) folder = programDirectory();
+  if (!options.plugin && !folder)
+    return report(usageFailed, "cannot find the folder of this program; name the module with "
+                               "--plugin FILE");
+  const std::string plugin = options.plugin.value_or(*folder + "/" SORT_PLUGIN_FILE_NAME);
   std::string error;
   if (!host.loadModule(plugin, error))
-    return report(fileFailed, host.failure().empty() ? "--plugin " + plugin + ": " + error
-                                                     : "cannot set up the host: " + error);
+    return report(fileFailed, host.failure().empty()
+                                  ? "--plugin " + shownName(plugin) + ": " + error
+                                  : "cannot set up the host: " + error);
   host.notify();
   if (!options.menu) return sortInto(host, editor, output, options);
   if (!pickOptions(host, options, error)) return report(fileFailed, error);

@@ -1,6 +1,8 @@
 // Reading the command line, and the usage text made from the same table of options.
 #include "hosts/sortlines/options.h"
 
+#include "hosts/sortlines/shown_name.h"
+
 #include <cassert>
 #include <charconv>
 #include <climits>
@@ -160,18 +162,18 @@ struct Parser {
       return fail(name + " needs a value");
     if (option.apply(options, value)) return true;
     assert(option.refusal && "a value turned down is said why");
-    return fail(name + " " + value + ": " + option.refusal);
+    return fail(name + " " + shownName(value) + ": " + option.refusal);
   }
 
   bool longOption(std::string_view word) {
     const std::size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
     const Option *option = optionNamed(name.substr(2));
-    if (!option) return fail("unknown option " + std::string(word));
+    if (!option) return fail("unknown option " + shownName(word));
     std::optional<std::string_view> attached;
     if (equals != std::string_view::npos) attached = word.substr(equals + 1);
     if (option->placeholder) return takeValue(*option, attached);
-    if (attached) return fail(std::string(name) + " takes no value");
+    if (attached) return fail(shownName(name) + " takes no value");
     return option->apply(options, {});
   }
 
@@ -179,7 +181,10 @@ struct Parser {
   bool shortOptions(std::string_view word) {
     for (std::size_t i = 1; i < word.size(); ++i) {
       const Option *option = optionLettered(word[i]);
-      if (!option) return fail("unknown option -" + std::string(1, word[i]));
+      if (!option) {
+        const char letter[] = {'-', word[i]};
+        return fail(std::string("unknown option ").append(shownName({letter, 2})));
+      }
       if (!option->placeholder) {
         option->apply(options, {});
         continue;
@@ -192,7 +197,8 @@ struct Parser {
   }
 
   bool file(const std::string &word) {
-    if (haveFile) return fail("more than one FILE: " + options.input + " and " + word);
+    if (haveFile)
+      return fail("more than one FILE: " + shownName(options.input) + " and " + shownName(word));
     options.input = word;
     haveFile = true;
     return true;

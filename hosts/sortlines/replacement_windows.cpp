@@ -152,8 +152,12 @@ int openToReplace(const std::string &path, Failure &failure) {
   failure = Failure::system;
   const int descriptor = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
   if (descriptor < 0) return -1;
+  // What was opened is asked again: a disk file, not a device or a pipe that the C runtime could
+  // show as a regular file.
   struct _stat64 status;
-  if (_fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  if (_fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG &&
+      file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK) {
     failure = Failure::none;
     return descriptor;
   }

@@ -177,11 +177,42 @@ check_sortlines_new_file() {
   check_passed "$width sortlines.exe -o a new file" "$width sortlines.exe -o makes a new file"
 }
 
+# The output named as the input is replaced as -i replaces it, after the input was read and let
+# go; -i refuses NUL, a device, which it would otherwise write over where it is.
+check_sortlines_output_is_input() {
+  local width=$1 loader=$2 program=$3 said code
+  mkdir "$sample/same"
+  cp "$sample/crlf.txt" "$sample/same/doc.txt"
+  said=$(within "$loader" "$program" -o "$sample/same/doc.txt" "$sample/same/doc.txt" 2>&1)
+  code=$?
+  if [ "$code" -ne 0 ] || ! cmp -s "$sample/same/doc.txt" <(build/linux/sortlines \
+    "$sample/crlf.txt") || [ "$(ls -A "$sample/same")" != doc.txt ]; then
+    check_failed "$width sortlines.exe FILE -o FILE" \
+      "$width sortlines.exe FILE -o FILE: exit code $code, said '$said', left $(ls -A \
+        "$sample/same" | paste -sd ' '); expected exit code 0 and doc.txt sorted"
+    return
+  fi
+  local expected="sortlines: cannot sort in place: NUL is not a regular file"
+  said=$(cd "$sample/same" && within "$loader" "$OLDPWD/$program" -i NUL 2>&1)
+  code=$?
+  said=$(sed 's/\r$//' <<<"$said")
+  if [ "$code" -ne 1 ] || [ "$said" != "$expected" ] ||
+    [ "$(ls -A "$sample/same")" != doc.txt ]; then
+    check_failed "$width sortlines.exe -i NUL" \
+      "$width sortlines.exe -i NUL: exit code $code, said '$said'; expected exit code 1 and \
+'$expected'"
+    return
+  fi
+  check_passed "$width sortlines.exe FILE -o FILE, -i NUL" \
+    "$width sortlines.exe replaces FILE given as -o FILE and refuses -i NUL"
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
 check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_to_nul 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_new_file 64-bit "$wine64" build/windows-x64/sortlines.exe
+check_sortlines_output_is_input 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   # The sweep to the end of the address space gets a process of its own: should Scintilla fail
   # inside a replacement, its window is in a state that breaks later tests of the same process.
