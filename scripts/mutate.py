@@ -936,15 +936,18 @@ def baseline(tree, args, say):
     return seconds
 
 
-def run_faults(faults, trees, timeout, say):
+def run_faults(faults, trees, timeout, say, stop=None):
+    """Runs every fault, one per tree at a time. On an interrupt each worker finishes the fault in
+    hand (which puts its file back) and takes no other."""
     pending = queue.Queue()
     for f in faults:
         pending.put(f)
+    stop = stop or threading.Event()
     done = [0]
     lock = threading.Lock()
 
     def work(tree):
-        while True:
+        while not stop.is_set():
             try:
                 fault = pending.get_nowait()
             except queue.Empty:
@@ -957,8 +960,42 @@ def run_faults(faults, trees, timeout, say):
                     f'{fault.describe()}')
 
     with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
-        for f in [pool.submit(work, t) for t in trees]:
-            f.result()
+        futures = [pool.submit(work, t) for t in trees]
+        try:
+            for f in futures:
+                f.result()
+        except KeyboardInterrupt:
+            stop.set()
+            say('mutate: stopping after the faults being run')
+            raise
+
+
+def interrupt_check_failure():
+    """Whether an interrupt stops the workers: one tree is interrupted in its first fault while
+    the other holds its own until told to stop; no third fault may start."""
+    stop, busy = threading.Event(), threading.Event()
+
+    class Interrupted:
+        def run_fault(self, fault, timeout):
+            busy.wait(60)
+            fault.verdict = CAUGHT
+            raise KeyboardInterrupt
+
+    class Busy:
+        def run_fault(self, fault, timeout):
+            busy.set()
+            stop.wait(60)
+            fault.verdict = SURVIVED
+
+    faults = faults_in('case.cpp', 'void f() {\n  if (a < b && c == d) g(1);\n}\n')
+    try:
+        run_faults(faults, [Interrupted(), Busy()], 1, lambda s: None, stop)
+    except KeyboardInterrupt:
+        pass
+    else:
+        return 'an interrupt did not reach the caller'
+    started = sum(f.verdict is not None for f in faults)
+    return None if started == 2 else f'{started} faults ran, where an interrupt allows 2'
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1134,6 +1171,9 @@ def operator_check_failures():
 
 def self_test(args):
     problems = operator_check_failures()
+    interrupted = interrupt_check_failure()
+    print(f'self-test: an interrupt stops the run: {"no" if interrupted else "yes"}')
+    problems += [interrupted] if interrupted else []
     print(f'self-test: operator cases: {len(OPERATOR_CASES) - len(problems)} of '
           f'{len(OPERATOR_CASES)} as expected')
     for p in problems:
