@@ -960,8 +960,11 @@ def run_faults(faults, trees, timeout, say, stop=None):
                     f'{fault.describe()}')
 
     with concurrent.futures.ThreadPoolExecutor(len(trees)) as pool:
-        futures = [pool.submit(work, t) for t in trees]
         try:
+            futures = [pool.submit(work, t) for t in trees]
+            # Waking now and then lets a signal that landed in a worker thread reach this one.
+            while concurrent.futures.wait(futures, timeout=0.5).not_done:
+                pass
             for f in futures:
                 f.result()
         except KeyboardInterrupt:
@@ -970,22 +973,31 @@ def run_faults(faults, trees, timeout, say, stop=None):
             raise
 
 
+def stop_on_signals():
+    # A run in the background ignores Ctrl-C, so SIGTERM stops it the same way.
+    def interrupt(signum, frame):
+        raise KeyboardInterrupt
+    signal.signal(signal.SIGTERM, interrupt)
+
+
 def interrupt_check_failure():
-    """Whether an interrupt stops the workers: one tree is interrupted in its first fault while
-    the other holds its own until told to stop; no third fault may start."""
+    """Whether SIGTERM stops the workers: one tree sends it in its first fault while the other
+    holds its own until told to stop; no third fault may start."""
     stop, busy = threading.Event(), threading.Event()
+    stop_on_signals()
 
     class Interrupted:
         def run_fault(self, fault, timeout):
             busy.wait(60)
             fault.verdict = CAUGHT
-            raise KeyboardInterrupt
+            os.kill(os.getpid(), signal.SIGTERM)
+            stop.wait(60)
 
     class Busy:
         def run_fault(self, fault, timeout):
+            fault.verdict = SURVIVED
             busy.set()
             stop.wait(60)
-            fault.verdict = SURVIVED
 
     faults = faults_in('case.cpp', 'void f() {\n  if (a < b && c == d) g(1);\n}\n')
     try:
@@ -1171,13 +1183,13 @@ def operator_check_failures():
 
 def self_test(args):
     problems = operator_check_failures()
-    interrupted = interrupt_check_failure()
-    print(f'self-test: an interrupt stops the run: {"no" if interrupted else "yes"}')
-    problems += [interrupted] if interrupted else []
     print(f'self-test: operator cases: {len(OPERATOR_CASES) - len(problems)} of '
           f'{len(OPERATOR_CASES)} as expected')
     for p in problems:
         print('  ' + p)
+    interrupted = interrupt_check_failure()
+    print(f'self-test: SIGTERM stops the run: {interrupted or "yes"}')
+    problems += [interrupted] if interrupted else []
     with tempfile.TemporaryDirectory(prefix='sort-mutate-self-') as tmp:
         project = os.path.join(tmp, 'project')
         os.makedirs(project)
@@ -1303,6 +1315,7 @@ def main(argv):
         print(message, flush=True)
 
     say(check_sandbox(args.allow_root_dev))
+    stop_on_signals()
     started = time.time()
     trees = prepare_trees(root, work, args, say)
     prepared = time.time()
@@ -1313,7 +1326,11 @@ def main(argv):
     timeout = args.timeout or max(60.0, 3 * base_seconds)
     say(f'{len(faults)} faults, {args.jobs} side by side, {timeout:.0f} s allowed for each '
         'test run')
-    run_faults(faults, trees, timeout, say)
+    try:
+        run_faults(faults, trees, timeout, say)
+    except KeyboardInterrupt:
+        say('mutate: stopped; the worker trees hold the developer\'s sources again')
+        return 130
     classify_equivalents(faults, known)
     finished = time.time()
     meta = collections.OrderedDict([
