@@ -53,3 +53,13 @@ ensure_wine_prefix() {
   [ -f "$WINEPREFIX/system.reg" ] || { cat "$log" >&2; rm -f "$log"; return 1; }
   rm -f "$log"
 }
+
+# A program that crashes under Wine gets winedbg, whose dialog on our display nobody closes: the run
+# would wait for its time limit. Without the dialog winedbg writes its backtrace to the log and the
+# process ends at once. Needs the prefix; the setting stays in it, so later calls start no Wine.
+quiet_crashes() {
+  grep -qx '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg" 2>/dev/null && return 0
+  "$wine64" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+    >/dev/null 2>&1 && "$wineserver" -w &&
+    grep -qx '"ShowCrashDialog"=dword:00000000' "$WINEPREFIX/user.reg"
+}
