@@ -14,10 +14,13 @@ namespace {
 
 std::string plant;
 
-// A planted crash is expected; it should leave no core file behind in the test's folder.
+// A planted crash is expected; it should leave no core file behind in the test's folder. Under the
+// sanitizers a SIGSEGV would be caught, reported and turned into exit code 1: the plant is a death
+// by the signal, so the signal gets its default action back.
 [[noreturn]] void dieBy(int signalNumber) {
   const rlimit none{0, 0};
   setrlimit(RLIMIT_CORE, &none);
+  std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
   std::abort();
 }
