@@ -45,7 +45,7 @@ else
   note "FAILED: Wine could not create the prefix $WINEPREFIX"
   exit 1
 fi
-quiet_crashes || { note "FAILED: Wine's crash dialog could not be turned off"; exit 1; }
+quiet_crashes || { note "FAILED: Wine's crash debugger could not be turned off"; exit 1; }
 
 # One Wine process per width runs every check of that width. Wine ends its lines with CR LF.
 failed=0
