@@ -53,3 +53,18 @@ ensure_wine_prefix() {
   [ -f "$WINEPREFIX/system.reg" ] || { cat "$log" >&2; rm -f "$log"; return 1; }
   rm -f "$log"
 }
+
+# A program that crashes under Wine starts winedbg. Its dialog on our display waits for a click, and
+# a 32-bit winedbg under qemu was seen to wait for ever for the process it came for, keeping the
+# program's output open, so the run never ended. With an empty debugger command (in the 64-bit and
+# the 32-bit view of the registry) no debugger starts and the crashed process ends at once, with the
+# exception's code. Needs the prefix; the setting stays in it, so later calls start no Wine.
+quiet_crashes() {
+  local key='HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' view
+  [ "$(grep -cx '"Debugger"=""' "$WINEPREFIX/system.reg" 2>/dev/null)" -eq 2 ] && return 0
+  for view in 64 32; do
+    "$wine64" reg add "$key" /v Debugger /t REG_SZ /d '' /f "/reg:$view" >/dev/null 2>&1 || return 1
+  done
+  "$wineserver" -w
+  [ "$(grep -cx '"Debugger"=""' "$WINEPREFIX/system.reg")" -eq 2 ]
+}

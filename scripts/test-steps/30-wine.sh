@@ -3,15 +3,17 @@
 # tests/wine/ loads it beside itself, gives it two real Scintilla windows (Scintilla.dll, which the
 # Windows builds make from Debian's source package) as the host's views, and checks its menu, its
 # options, its sorts and, on 32-bit, its calling convention; it also holds our in-memory edit
-# control to Win32 Scintilla. Fails when a check fails or a program cannot run. A machine that
-# cannot run 32-bit Windows programs gets the 64-bit part only, and the run says so on the summary
-# line.
+# control to Win32 Scintilla. Each test program is judged by the results it writes, not by its
+# exit code, which a busy machine can spoil (docs/wine-verdict.md). Fails when a check fails or a
+# program cannot run. A machine that cannot run 32-bit Windows programs gets the 64-bit part only,
+# and the run says so on the summary line.
 # No -e: every check runs even if an earlier one failed, each failure is collected for the summary,
 # and the checks read the exit codes of programs that are meant to fail.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source scripts/test-steps/common.sh
 source scripts/wine-env.sh
+source tests/wine/judged_run.sh
 
 scripts/install-deps.sh scripts/packages/build.txt scripts/packages/windows.txt ||
   { note "FAILED: could not install the build packages"; exit 1; }
@@ -29,9 +31,10 @@ done
 
 start_display || { note "FAILED: no X server for Wine's windows"; exit 1; }
 # One trap for every exit from here on: no Wine process or X server is left, nor the sample files
-# once they are made.
+# and the test programs' results once they are made.
 sample=
-trap 'stop_display; [ -z "$sample" ] || rm -rf "$sample"' EXIT
+runs=
+trap 'stop_display; [ -z "$sample" ] || rm -rf "$sample"; [ -z "$runs" ] || rm -rf "$runs"' EXIT
 
 started=$SECONDS
 if [ -f "$WINEPREFIX/system.reg" ]; then
@@ -42,6 +45,7 @@ else
   note "FAILED: Wine could not create the prefix $WINEPREFIX"
   exit 1
 fi
+quiet_crashes || { note "FAILED: Wine's crash debugger could not be turned off"; exit 1; }
 
 # One Wine process per width runs every check of that width. Wine ends its lines with CR LF.
 failed=0
@@ -57,27 +61,28 @@ check_failed() {
   failed=1
 }
 
-# Arguments after the program go to it, such as a filter of its tests.
+# The optional fourth argument is the program's test filter. Runs of one program share its list
+# of tests, which costs a Wine start of its own: a 32-bit one can take a minute under qemu.
+runs=$(mktemp -d)
 run_tests() {
-  local width=$1 loader=$2 program=$3 log
-  shift 3
-  local started=$SECONDS
-  log=$(mktemp)
-  timeout 600 "$loader" "$program" "$@" 2>&1 | sed 's/\r$//' | tee "$log"
-  local code=${PIPESTATUS[0]}
-  # A program that ran no test has checked nothing.
-  if [ "$code" -eq 0 ] && ! grep -q '^\[  PASSED  \] [1-9]' "$log"; then code=1; fi
+  local width=$1 loader=$2 program=$3 test_filter=${4:-}
+  local started=$SECONDS run=$runs/${width// /-} folder=${program%/*}
+  local list=$runs/${folder##*/}.list.xml
+  judged_run 900 "$list" "$run" "$test_filter" "$loader" "$program"
+  local passed=$?
   # The 32-bit program sweeps its free address space down across the sort's limits and names them.
   local limit
-  limit=$(grep '^32-bit limit: ' "$log" | paste -sd ';' | sed 's/;32-bit limit: /; /g')
+  limit=$(grep '^32-bit limit: ' "$run.log" | paste -sd ';' | sed 's/;32-bit limit: /; /g')
   [ -n "$limit" ] && results+=("$limit")
-  rm -f "$log"
-  if [ "$code" -eq 0 ]; then
-    check_passed "$width" "$width passed in $((SECONDS - started)) s"
-  else
-    [ "$code" -eq 124 ] && echo "wine: $width timed out after 600 s" >&2
-    check_failed "$width" "$width FAILED (exit code $code) after $((SECONDS - started)) s"
+  if [ "$passed" -ne 0 ]; then
+    check_failed "$width" "$width FAILED after $((SECONDS - started)) s: ${verdict#FAILED: }"
+    return
   fi
+  check_passed "$width" "$width passed in $((SECONDS - started)) s: ${verdict#passed: }"
+  # Complete results pass whatever the end; the summary says how the program ended.
+  local ending
+  ending=$(tr ';' '\n' <<<"$verdict" | sed -n 's/^ *\(.* after its results were written.*\)/\1/p')
+  [ -z "$ending" ] || results[-1]="$width passed, $ending"
 }
 
 # The command-line host built for Windows writes the same bytes as the Linux one, CR LF and zero
@@ -89,9 +94,9 @@ printf 'b\r\nc\0x\r\na\r\n' >"$sample/crlf.txt"
 seq 30000 -1 1 >"$sample/long.txt"
 configure_if_missing linux
 cmake --build --preset linux --target sortlines >/dev/null
-# A program that crashes under Wine waits for its debugger's dialog, which nobody closes: each run
-# of sortlines.exe gets as long as a 32-bit start through qemu may need, and then fails.
-within() { timeout -k 10 300 "$@"; }
+# Each run of sortlines.exe gets as long as a 32-bit start through qemu on a busy machine may need,
+# and then fails.
+within() { timeout -k 30 300 "$@"; }
 
 check_sortlines() {
   local width=$1 loader=$2 program=$3 arguments
@@ -216,9 +221,8 @@ check_sortlines_output_is_input 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   # The sweep to the end of the address space gets a process of its own: should Scintilla fail
   # inside a replacement, its window is in a state that breaks later tests of the same process.
-  run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe --gtest_filter=-AddressSpace.*
-  run_tests "32-bit address space" "$wine32" build/windows-x86/wine_host_tests.exe \
-    --gtest_filter=AddressSpace.*
+  run_tests 32-bit "$wine32" build/windows-x86/wine_host_tests.exe '-AddressSpace.*'
+  run_tests "32-bit address space" "$wine32" build/windows-x86/wine_host_tests.exe 'AddressSpace.*'
   check_sortlines 32-bit "$wine32" build/windows-x86/sortlines.exe
 else
   reason=${wine32_status#wine32: unavailable: }
