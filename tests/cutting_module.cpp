@@ -8,6 +8,8 @@
 //                that first byte then finds the file's bytes gone;
 //   "swap"       after reading it, the file named by SORT_SWAP_FILE is renamed over it, as another
 //                user who can write the directory might, and the document is replaced as read;
+//                with SORT_SWAP_ASIDE, SORT_CUT_FILE (a file, or a folder on the input's path) is
+//                first renamed there, out of the way;
 //   "after-write" after a replacement at the document's end, which has the host open its output
 //                and write the document out, before reading the document again.
 #include "interface/messages.h"
@@ -27,6 +29,15 @@ HostHandles handles{};
 
 LRESULT toPrimary(unsigned message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageA(handles.primaryEditor, message, wParam, lParam);
+}
+
+// A rename that takes the place of whatever has the name, as rename() does on POSIX systems.
+void renameOver(const char *from, const char *to) {
+#if defined(_WIN32)
+  MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING);
+#else
+  ::rename(from, to);
+#endif
 }
 
 void cutFile() {
@@ -68,7 +79,9 @@ void PLUGIN_CALL cutAndRead() {
     const std::vector<char> document = readDocument();
     const char *path = std::getenv("SORT_CUT_FILE");
     const char *other = std::getenv("SORT_SWAP_FILE");
-    if (path && other) ::rename(other, path);
+    const char *aside = std::getenv("SORT_SWAP_ASIDE");
+    if (path && aside) renameOver(path, aside);
+    if (path && other) renameOver(other, path);
     replace(0, length, document.data(), static_cast<std::size_t>(length));
     return;
   }

@@ -1,6 +1,12 @@
 // Replacing a file on Windows. ReplaceFileW puts the new file in place with the old one's access
 // list, attributes and alternate streams; until then the temporary file grants access to its
 // maker alone, never more than the original does.
+//
+// The path is resolved to a full path once, and that string is what every later call is given.
+// Windows replaces by name only, so the name is not trusted to still hold the file found there:
+// the file -i reads stays open without FILE_SHARE_DELETE, which keeps anyone from renaming or
+// deleting it, or renaming another file over it, until just before ReplaceFileW, which must delete
+// it and so needs that handle gone; then the name must still hold that very file.
 #include "hosts/sortlines/replacement.h"
 
 #include "interface/platform.h"
@@ -12,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <io.h>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 
@@ -124,6 +131,58 @@ bool createTemporary(Replacement &replacement) {
   return false;
 }
 
+// Volume serial number and file index: which file a handle reaches, however it was named.
+struct Identity {
+  std::uint64_t volume = 0, index = 0;
+};
+
+std::optional<Identity> identityOf(HANDLE file, DWORD *attributes = nullptr) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(file, &information)) return std::nullopt;
+  if (attributes) *attributes = information.dwFileAttributes;
+  return Identity{information.dwVolumeSerialNumber,
+                  (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+}
+
+// What the name itself holds, a link there rather than what it leads to: opened for its
+// attributes alone and shared in every way, so that the look takes nothing from anyone.
+std::optional<Identity> identityAtName(const std::wstring &path) {
+  HANDLE file = CreateFileW(
+      path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  const std::optional<Identity> identity = identityOf(file);
+  CloseHandle(file);
+  return identity;
+}
+
+// The one place that decides whether a file may be replaced: its name must still hold the file
+// found there first. A name gone, or one that cannot be looked at, holds nothing that was found.
+bool nameStillHolds(const Replacement &replacement) {
+  const std::optional<Identity> now = identityAtName(replacement.widePath);
+  return now && now->volume == replacement.volume && now->index == replacement.index;
+}
+
+void closeOriginal(Replacement &replacement) {
+  if (replacement.original) CloseHandle(static_cast<HANDLE>(replacement.original));
+  replacement.original = nullptr;
+}
+
+// The file -i opened, kept for startReplacement() of the same path: its full path as resolved
+// then, a second handle on the very file read, and which file that is.
+struct HeldInput {
+  std::string given;
+  std::wstring full;
+  HANDLE file = nullptr;
+  Identity identity;
+};
+HeldInput held;
+
+void letGoOfHeld() {
+  if (held.file) CloseHandle(held.file);
+  held = HeldInput{};
+}
+
 // The path as Windows spells it, whole: ReplaceFileW takes no other, where CreateFileW takes a
 // relative path or forward slashes.
 std::wstring fullPath(const std::wstring &path) {
@@ -137,9 +196,10 @@ std::wstring fullPath(const std::wstring &path) {
 
 void removePendingTemporary() {}
 
-// Windows looks the path up again when it replaces it: a handle held on the file would keep
-// ReplaceFileW from putting another file in its place.
+// The file is opened by its full path, resolved here once. The handle grants others reading and
+// writing, which the input's own checks see, but not FILE_SHARE_DELETE.
 int openToReplace(const std::string &path, Failure &failure) {
+  letGoOfHeld();
   // A folder cannot be opened as a file at all, and a device (NUL, CON) must not be: both are
   // refused by their kind first.
   const std::wstring wide = fullPath(fs::path(path).wstring());
@@ -150,20 +210,40 @@ int openToReplace(const std::string &path, Failure &failure) {
     return -1;
   }
   failure = Failure::system;
-  const int descriptor = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY);
-  if (descriptor < 0) return -1;
-  // What was opened is asked again: a disk file, not a device or a pipe that the C runtime could
-  // show as a regular file.
-  struct _stat64 status;
-  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
-  if (_fstat64(descriptor, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG &&
-      file != INVALID_HANDLE_VALUE && GetFileType(file) == FILE_TYPE_DISK) {
-    failure = Failure::none;
-    return descriptor;
+  // The name itself, not a link's target: the check before the replacement looks at the name
+  // itself too, and a link is no regular file to replace.
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    failWithLastError();
+    return -1;
   }
-  failure = Failure::notRegular;
-  _close(descriptor);
-  return -1;
+  // What was opened is asked again: a disk file, not a device, a pipe or a link.
+  DWORD attributes = 0;
+  const std::optional<Identity> identity = identityOf(file, &attributes);
+  if (GetFileType(file) != FILE_TYPE_DISK || !identity ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    CloseHandle(file);
+    failure = Failure::notRegular;
+    return -1;
+  }
+  HANDLE kept = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &kept, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS)) {
+    failWithLastError();
+    CloseHandle(file);
+    return -1;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+  if (descriptor < 0) {
+    CloseHandle(file);
+    CloseHandle(kept);
+    errno = EMFILE;
+    return -1;
+  }
+  held = HeldInput{path, wide, kept, *identity};
+  failure = Failure::none;
+  return descriptor;
 }
 
 const char *describeFailure(Failure failure) {
@@ -180,6 +260,16 @@ const char *describeFailure(Failure failure) {
 }
 
 bool startReplacement(const std::string &path, Replacement &replacement) {
+  // The file -i read: its name is not looked up again.
+  if (held.file && held.given == path) {
+    replacement.widePath = std::move(held.full);
+    replacement.original = held.file;
+    replacement.volume = held.identity.volume;
+    replacement.index = held.identity.index;
+    replacement.existed = true;
+    held = HeldInput{};
+    return createTemporary(replacement);
+  }
   replacement.widePath = fullPath(fs::path(path).wstring());
   std::error_code code;
   const fs::file_status status = fs::status(replacement.widePath, code);
@@ -193,6 +283,12 @@ bool startReplacement(const std::string &path, Replacement &replacement) {
     return replacement.descriptor >= 0;
   }
   replacement.existed = fs::exists(status);
+  if (replacement.existed) {
+    const std::optional<Identity> found = identityAtName(replacement.widePath);
+    if (!found) return failWithLastError();
+    replacement.volume = found->volume;
+    replacement.index = found->index;
+  }
   return createTemporary(replacement);
 }
 
@@ -203,6 +299,12 @@ bool finishReplacement(Replacement &replacement) {
   replacement.descriptor = -1;
   if (!flushed) errno = flushError;
   if (!flushed || !closed || replacement.direct) return flushed && closed;
+  // As late as it can be: ReplaceFileW deletes the original, which this handle forbids.
+  closeOriginal(replacement);
+  if (replacement.existed && !nameStillHolds(replacement)) {
+    replacement.failure = Failure::changedMeanwhile;
+    return false;
+  }
   const wchar_t *target = replacement.widePath.c_str();
   const wchar_t *temporary = replacement.wideTemporary.c_str();
   const bool replaced = replacement.existed
@@ -218,6 +320,7 @@ void dropReplacement(Replacement &replacement) {
   const int error = errno;
   if (replacement.descriptor >= 0) _close(replacement.descriptor);
   replacement.descriptor = -1;
+  closeOriginal(replacement);
   if (!replacement.wideTemporary.empty()) DeleteFileW(replacement.wideTemporary.c_str());
   replacement.wideTemporary.clear();
   errno = error;

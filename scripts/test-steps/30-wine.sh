@@ -212,12 +212,68 @@ check_sortlines_output_is_input() {
     "$width sortlines.exe replaces FILE given as -o FILE and refuses -i NUL"
 }
 
+# -i while another program renames things in the input's folder: a module of tests/ does it as it
+# reads the document, which it then gives back unchanged. Windows lets nobody rename or delete the
+# file while sortlines holds it, nor rename another file over it; but under Wine the folder on its
+# path can be moved aside and another put at its name. The name then holds another file, which is
+# never replaced: the run ends with exit 1, and every file keeps what it held.
+# Each case: the name renamed aside (or -), what is renamed to that name, the exit code, and every
+# file left, with which text it holds (nothing else, no temporary).
+check_sortlines_swapped_input() {
+  local width=$1 loader=$2 program=$3 row
+  local module=${program%/*}/cutting_module.dll
+  local rows=(
+    "in/doc.txt|-|in/other.txt|0|in/doc.txt=input in/other.txt=other new/doc.txt=other"
+    "in/doc.txt|in/doc.aside|in/other.txt|0|in/doc.txt=input in/other.txt=other new/doc.txt=other"
+    "in|in.aside|new|1|in.aside/doc.txt=input in.aside/other.txt=other in/doc.txt=other"
+  )
+  for row in "${rows[@]}"; do
+    local moved aside other expected_code expected_files
+    IFS='|' read -r moved aside other expected_code expected_files <<<"$row"
+    local dir=$sample/swap-${aside//\//-}
+    mkdir -p "$dir/in" "$dir/new"
+    cp "$sample/crlf.txt" "$dir/in/doc.txt"
+    printf 'other\r\n' >"$dir/new/doc.txt"
+    cp "$dir/new/doc.txt" "$dir/in/other.txt"
+    local said code
+    said=$(SORT_CUT_WHEN=swap SORT_CUT_FILE="$dir/$moved" SORT_SWAP_FILE="$dir/$other" \
+      SORT_SWAP_ASIDE=$([ "$aside" = - ] || echo "$dir/$aside") \
+      within "$loader" "$program" --plugin "$module" -i "$dir/in/doc.txt" 2>&1)
+    code=$?
+    said=$(sed 's/\r$//' <<<"$said")
+    local expected=""
+    [ "$expected_code" -eq 1 ] &&
+      expected="sortlines: $dir/in/doc.txt: cannot write: changed by another program meanwhile"
+    local files="" file
+    while read -r file; do
+      if cmp -s "$dir/$file" "$sample/crlf.txt"; then
+        files+=" $file=input"
+      elif cmp -s "$dir/$file" <(printf 'other\r\n'); then
+        files+=" $file=other"
+      else
+        files+=" $file=?"
+      fi
+    done < <(cd "$dir" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+    if [ "$code" -ne "$expected_code" ] || [ "$said" != "$expected" ] ||
+      [ "${files# }" != "$expected_files" ]; then
+      check_failed "$width sortlines.exe -i, names swapped" \
+        "$width sortlines.exe -i, $moved renamed to $aside and $other to $moved: exit code \
+$code, said '$said', left '${files# }'; expected exit code $expected_code, '$expected' and \
+'$expected_files'"
+      return
+    fi
+  done
+  check_passed "$width sortlines.exe -i, names swapped" \
+    "$width sortlines.exe -i replaces only the file it read, however its names are swapped"
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
 check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_to_nul 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_new_file 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_output_is_input 64-bit "$wine64" build/windows-x64/sortlines.exe
+check_sortlines_swapped_input 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   # The sweep to the end of the address space gets a process of its own: should Scintilla fail
   # inside a replacement, its window is in a state that breaks later tests of the same process.
