@@ -32,6 +32,9 @@ TEST(ReplacementMemory, NamesTheBlocksTheControlMayAllocateAtOnce) {
       // Deleting a whole document frees its buffers, and the insertion makes them again.
       {"whole document", {1000, 1000, 1000, 10}, {1000, 1000, 1250, 1250, 10 * perLine}},
       {"empty document", {0, 0, 0, 0}, {}},
+      // One byte is still a block of its own, and a document of one byte is a whole document.
+      {"one byte for one byte", {1000, 1, 1, 1}, {1, 1}},
+      {"whole document of one byte", {1, 1, 1, 1}, {1, 1, 1, 1, perLine}},
   };
   for (const auto &c : cases) EXPECT_EQ(replacementBlocks(c.size), c.blocks) << c.name;
 }
