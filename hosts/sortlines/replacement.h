@@ -37,9 +37,6 @@ bool finishReplacement(Replacement &replacement);
 // Removes whatever startReplacement() made and closes it; the target stays as it was.
 void dropReplacement(Replacement &replacement);
 
-// Words for a failure errno cannot name, or nullptr for Failure::system.
-const char *describeFailure(Failure failure);
-
 // Removes the temporary file of a replacement not finished, if it has a name. Safe in a signal
 // handler; nothing on Windows, where a program that is ended runs no handler.
 void removePendingTemporary();

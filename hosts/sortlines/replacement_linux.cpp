@@ -465,15 +465,3 @@ void dropReplacement(Replacement &replacement) {
   errno = error;
 }
 
-const char *describeFailure(Failure failure) {
-  switch (failure) {
-  case Failure::changedMeanwhile:
-    return "changed by another program meanwhile";
-  case Failure::changedWhileRead:
-    return "changed while it was read";
-  case Failure::notRegular:
-    return "not a regular file";
-  default:
-    return nullptr;
-  }
-}

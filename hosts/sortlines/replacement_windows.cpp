@@ -246,19 +246,6 @@ int openToReplace(const std::string &path, Failure &failure) {
   return descriptor;
 }
 
-const char *describeFailure(Failure failure) {
-  switch (failure) {
-  case Failure::changedMeanwhile:
-    return "changed by another program meanwhile";
-  case Failure::changedWhileRead:
-    return "changed while it was read";
-  case Failure::notRegular:
-    return "not a regular file";
-  default:
-    return nullptr;
-  }
-}
-
 bool startReplacement(const std::string &path, Replacement &replacement) {
   // The file -i read: its name is not looked up again.
   if (held.file && held.given == path) {
