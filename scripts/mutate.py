@@ -592,9 +592,24 @@ def collect_faults(root, args):
         wanted = set(args.operators.split(','))
         faults = [f for f in faults if f.operator in wanted]
     if args.sample is not None and args.sample < len(faults):
-        faults = random.Random(args.seed).sample(faults, args.sample)
+        faults = sample_reaching_every_file(faults, args.sample, random.Random(args.seed))
         faults.sort(key=lambda f: (f.path, f.start, f.replacement))
     return faults
+
+
+def sample_reaching_every_file(faults, count, rng):
+    # A plain random sample of a few hundred leaves out the small files, and a small file's one
+    # guard can matter as much as a large file's hundred; so one fault a file first (while the
+    # count allows), the rest drawn from all that are left.
+    by_file = collections.OrderedDict()
+    for f in faults:
+        by_file.setdefault(f.path, []).append(f)
+    files = list(by_file)
+    rng.shuffle(files)
+    chosen = [rng.choice(by_file[path]) for path in files[:count]]
+    taken = set(map(id, chosen))
+    rest = [f for f in faults if id(f) not in taken]
+    return chosen + rng.sample(rest, count - len(chosen))
 
 
 # ---------------------------------------------------------------------------------------------
