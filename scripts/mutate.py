@@ -1196,12 +1196,29 @@ def operator_check_failures():
     return failures
 
 
+def sample_check_failure():
+    # One large file and many one-fault files: a plain sample of as many faults as there are
+    # files would almost always take several from the large one and miss small ones.
+    big = 'x\n' * 1000
+    faults = [Fault('big.cpp', big, 2 * i, 2 * i + 1, 'y', 'literal') for i in range(1000)]
+    faults += [Fault(f'small{i}.cpp', 'x\n', 0, 1, 'y', 'literal') for i in range(20)]
+    for seed in range(5):
+        chosen = sample_reaching_every_file(faults, 21, random.Random(seed))
+        files = {f.path for f in chosen}
+        if len(files) != 21 or len(set(map(id, chosen))) != 21:
+            return f'seed {seed}: {len(files)} of 21 files, {len(set(map(id, chosen)))} faults'
+    return None
+
+
 def self_test(args):
     problems = operator_check_failures()
     print(f'self-test: operator cases: {len(OPERATOR_CASES) - len(problems)} of '
           f'{len(OPERATOR_CASES)} as expected')
     for p in problems:
         print('  ' + p)
+    unreached = sample_check_failure()
+    print(f'self-test: a sample reaches every file: {unreached or "yes"}')
+    problems += [unreached] if unreached else []
     interrupted = interrupt_check_failure()
     print(f'self-test: SIGTERM stops the run: {interrupted or "yes"}')
     problems += [interrupted] if interrupted else []
