@@ -592,8 +592,9 @@ def collect_faults(root, args):
         wanted = set(args.operators.split(','))
         faults = [f for f in faults if f.operator in wanted]
     if args.sample is not None and args.sample < len(faults):
+        # Run in the order drawn, not by file: a run stopped early has then still reached every
+        # file, and what it judged is a fair part of the sample.
         faults = sample_reaching_every_file(faults, args.sample, random.Random(args.seed))
-        faults.sort(key=lambda f: (f.path, f.start, f.replacement))
     return faults
 
 
@@ -1021,8 +1022,13 @@ def interrupt_check_failure():
         pass
     else:
         return 'an interrupt did not reach the caller'
-    started = sum(f.verdict is not None for f in faults)
-    return None if started == 2 else f'{started} faults ran, where an interrupt allows 2'
+    started = len(judged(faults))
+    return None if started == 2 else f'{started} faults judged, where an interrupt allows 2'
+
+
+def judged(faults):
+    # A fault gets its verdict only when its run has ended, so these are whole results.
+    return [f for f in faults if f.verdict is not None]
 
 
 # ---------------------------------------------------------------------------------------------
@@ -1203,10 +1209,11 @@ def sample_check_failure():
     faults = [Fault('big.cpp', big, 2 * i, 2 * i + 1, 'y', 'literal') for i in range(1000)]
     faults += [Fault(f'small{i}.cpp', 'x\n', 0, 1, 'y', 'literal') for i in range(20)]
     for seed in range(5):
-        chosen = sample_reaching_every_file(faults, 21, random.Random(seed))
-        files = {f.path for f in chosen}
-        if len(files) != 21 or len(set(map(id, chosen))) != 21:
-            return f'seed {seed}: {len(files)} of 21 files, {len(set(map(id, chosen)))} faults'
+        chosen = sample_reaching_every_file(faults, 30, random.Random(seed))
+        files = {f.path for f in chosen[:21]}
+        if len(files) != 21 or len(set(map(id, chosen))) != 30:
+            return (f'seed {seed}: the first 21 faults reach {len(files)} of 21 files, '
+                    f'{len(set(map(id, chosen)))} of 30 faults differ')
     return None
 
 
@@ -1358,15 +1365,23 @@ def main(argv):
     timeout = args.timeout or max(60.0, 3 * base_seconds)
     say(f'{len(faults)} faults, {args.jobs} side by side, {timeout:.0f} s allowed for each '
         'test run')
+    stopped = False
     try:
         run_faults(faults, trees, timeout, say)
     except KeyboardInterrupt:
         say('mutate: stopped; the worker trees hold the developer\'s sources again')
-        return 130
+        stopped = True
+        # What ran is still worth a report: the sample runs in the order drawn, so it has
+        # reached every file first.
+        drawn, faults = len(faults), judged(faults)
+        if not faults:
+            return 130
     classify_equivalents(faults, known)
     finished = time.time()
     meta = collections.OrderedDict([
         ('source', root), ('faults', len(faults)),
+        *([('stopped early', f'{len(faults)} of the {drawn} drawn were judged')] if stopped
+          else []),
         ('chosen by', f'--diff {args.diff}' if args.diff else
          f'--sample {args.sample} --seed {args.seed}' if args.sample else 'every fault'),
         ('paths', ' '.join(args.paths) or ', '.join(DEFAULT_FOLDERS)),
@@ -1390,6 +1405,8 @@ def main(argv):
     if not devices_intact():
         say('mutate: WARNING: /dev/null or /dev/full is no longer a character device')
         return 2
+    if stopped:
+        return 130
     return 1 if any(f.verdict == SURVIVED for f in faults) else 0
 
 
