@@ -2,7 +2,9 @@
 // is the file replaced, whatever is renamed over its name meanwhile; -i replaces regular files
 // only; access lists come out as the trusted tools give them; nothing is taken from /proc; an
 // ending signal leaves no temporary. The program is stopped or refused from outside it, by a
-// preloaded library (testsupport/interposed_file_calls.cpp), so what runs is what ships.
+// preloaded library (testsupport/interposed_file_calls.cpp), so what runs is what ships. The file
+// code is also called directly, built with the C++ library's checks on.
+#include "hosts/sortlines/file_io.h"
 #include "hosts/sortlines/replacement.h"
 #include "tests/address_sanitizer.h"
 
@@ -755,6 +757,30 @@ TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
     EXPECT_EQ(readFile(file), c.starts == 1 ? "" : "b\na\n") << c.name;
     EXPECT_EQ(scratch.entries(), Names{"doc.txt"}) << c.name;
   }
+}
+
+// An input that holds no file, never opened or not found, is no output's file, whatever the output
+// is; it shows no bytes, and letting it go touches nothing. Every look into the file such an input
+// does not have would read an empty optional, which this build stops on.
+TEST(SortlinesFiles, TakesAnInputWithoutAFileForNoOutput) {
+  Scratch scratch;
+  const std::optional<std::string> outputs[] = {std::nullopt, (scratch.path / "out.txt").string()};
+  for (const bool tried : {false, true})
+    for (const std::optional<std::string> &path : outputs) {
+      const std::string label = std::string(tried ? "not found" : "never opened") + ", " +
+                                path.value_or("standard output");
+      InputText input;
+      std::string error;
+      if (tried) {
+        EXPECT_FALSE(input.open((scratch.path / "missing.txt").string(), false, error)) << label;
+      }
+      const Output output(path);
+      EXPECT_FALSE(output.overwrites(input)) << label;
+      input.close();
+      EXPECT_TRUE(input.heldStill(error)) << label << ": " << error;
+      EXPECT_EQ(input.bytes(), "") << label;
+    }
+  EXPECT_EQ(scratch.entries(), Names{});
 }
 
 // The program that ships reads no test variable: tests stop it from outside.
