@@ -83,7 +83,8 @@ struct ChildLimits {
   // Another program in front of sortlines (strace), whose arguments then name sortlines.
   const char *program = SORTLINES_PATH;
   // Settings of testsupport/interposed_file_calls.cpp ("INTERPOSED_STOP_BEFORE=rename"), which is
-  // preloaded when there are any.
+  // preloaded when there are any. runSortlines() takes a stop for a call the run must not make,
+  // and ends the run there.
   std::vector<std::string> interposed = {};
 };
 
@@ -145,7 +146,10 @@ Outcome runSortlines(const std::vector<std::string> &arguments, const std::strin
   writeFile(in, input);
   const pid_t child = startSortlines(arguments, in, out, err, limits);
   int status = 0;
-  waitpid(child, &status, 0);
+  if (waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
 }
 
@@ -891,8 +895,10 @@ TEST(Sortlines, ReplacesAFileWithTheLongestNameAllowed) {
 }
 
 // Nothing over 2147483647 bytes can be sorted. A regular file is refused by its size, before a
-// byte is mapped or read, so a 3 GB file costs no memory (the address-space limit shows it); a
-// device with no end is read to one byte past the bound and no further.
+// byte is mapped or read, so a 3 GB file costs no memory: the address-space limit shows that none
+// of it is read, and a stop before any mapping of a file that none of it is mapped (a mapping the
+// limit refuses would fail without a word). A device with no end is read to one byte past the
+// bound and no further.
 TEST(Sortlines, RefusesAnInputLargerThanTheEditControlHolds) {
   Scratch scratch;
   const fs::path sparse = scratch.path / "sparse";
@@ -911,8 +917,10 @@ TEST(Sortlines, RefusesAnInputLargerThanTheEditControlHolds) {
       {{"/dev/zero"}, rlim_t{9} << 29, "/dev/zero: " + bound},
   };
   for (const auto &c : cases) {
-    const Outcome run = runSortlines(
-        c.arguments, "", {.addressSpace = underAddressSanitizer ? noLimit : c.addressSpace});
+    const Outcome run =
+        runSortlines(c.arguments, "",
+                     {.addressSpace = underAddressSanitizer ? noLimit : c.addressSpace,
+                      .interposed = {"INTERPOSED_STOP_BEFORE=mmap"}});
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.err, "sortlines: " + c.message + "\n");
     EXPECT_EQ(run.out, "") << c.message;
