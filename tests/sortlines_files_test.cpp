@@ -1,8 +1,11 @@
 // How the built sortlines finds, holds and replaces files when others change them: the file read
 // is the file replaced, whatever is renamed over its name meanwhile; -i replaces regular files
-// only; access lists come out as the trusted tools give them; nothing is taken from /proc; an
-// ending signal leaves no temporary. The program is stopped or refused from outside it, by a
-// preloaded library (testsupport/interposed_file_calls.cpp), so what runs is what ships.
+// only; the input is let go before the result takes its place; access lists come out as the
+// trusted tools give them; nothing is taken from /proc; an ending signal leaves no temporary. The
+// program is stopped or refused from outside it, by a preloaded library
+// (testsupport/interposed_file_calls.cpp), so what runs is what ships. The file code is also
+// called directly, built with the C++ library's checks on.
+#include "hosts/sortlines/file_io.h"
 #include "hosts/sortlines/replacement.h"
 #include "tests/address_sanitizer.h"
 
@@ -11,6 +14,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -28,6 +32,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -362,6 +367,80 @@ TEST(SortlinesFiles, WritesWhereItReadWhenTheLinkIsSwappedBack) {
   EXPECT_EQ(statusOf(secret).st_mode & 07777, 0600u);
   EXPECT_EQ(scratch.entries(shared), Names{"list"});
   EXPECT_EQ(scratch.entries(secret.parent_path()), Names{"secret"});
+}
+
+// What the process `pid` holds of `file`, as /proc shows it: descriptors open on it, and mappings.
+struct Held {
+  std::size_t descriptors = 0;
+  std::size_t mappings = 0;
+};
+
+Held heldOf(pid_t pid, const fs::path &file) {
+  const struct stat wanted = statusOf(file);
+  const fs::path process = "/proc/" + std::to_string(pid);
+  Held held;
+  for (const auto &entry : fs::directory_iterator(process / "fd")) {
+    struct stat status;
+    if (stat(entry.path().c_str(), &status) == 0 && status.st_dev == wanted.st_dev &&
+        status.st_ino == wanted.st_ino)
+      ++held.descriptors;
+  }
+  std::istringstream maps(readFile(process / "maps"));
+  for (std::string line; std::getline(maps, line);) {
+    unsigned major = 0, minor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(line.c_str(), "%*s %*s %*s %x:%x %lu", &major, &minor, &inode) == 3 &&
+        makedev(major, minor) == wanted.st_dev && inode == wanted.st_ino)
+      ++held.mappings;
+  }
+  return held;
+}
+
+// Windows renames nothing over a file that is still mapped or open, so the run lets go of its
+// input before the result takes a name. Held at its first fsync, just before that, the run holds
+// no mapping of the input and no descriptor on it but the one -i keeps for the original's
+// metadata. With standard input closed, the input is read through descriptor 0, let go as well.
+TEST(SortlinesFiles, LetsGoOfTheInputBeforeTheResultTakesAName) {
+  const struct {
+    const char *name;
+    bool inPlace;
+    bool inputClosed; // standard input
+    std::size_t descriptors;
+  } cases[] = {
+      {"-i", true, false, 1},
+      {"-i, standard input closed", true, true, 1},
+      {"-o, standard input closed", false, true, 0},
+  };
+  Scratch scratch;
+  const fs::path file = scratch.path / "doc.txt";
+  writeFile(file, "b\na\n");
+  // The look sees what this process holds of the file.
+  const int own = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(own, 0);
+  void *mapped = mmap(nullptr, 4, PROT_READ, MAP_PRIVATE, own, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const Held seen = heldOf(getpid(), file);
+  EXPECT_EQ(seen.descriptors, 1u);
+  EXPECT_EQ(seen.mappings, 1u);
+  munmap(mapped, 4);
+  close(own);
+  for (const auto &c : cases) {
+    writeFile(file, "b\na\n");
+    const fs::path result = scratch.path / "sorted.txt";
+    Start how = {.interposed = {"INTERPOSED_STOP_BEFORE=fsync"}};
+    if (c.inputClosed) how.before = {"/bin/sh", "-c", R"(exec "$0" "$@" <&-)"};
+    Child run;
+    start(run,
+          c.inPlace ? std::vector<std::string>{"-i", file}
+                    : std::vector<std::string>{"-o", result, file},
+          how);
+    ASSERT_TRUE(run.stopped()) << c.name;
+    const Held held = heldOf(run.child, file);
+    EXPECT_EQ(held.mappings, 0u) << c.name;
+    EXPECT_LE(held.descriptors, c.descriptors) << c.name;
+    EXPECT_EQ(run.finish(), 0) << c.name << ": " << run.err();
+    EXPECT_EQ(readFile(c.inPlace ? file : result), "a\nb\n") << c.name;
+  }
 }
 
 // The links of a path are followed from held folders as the kernel follows them: relative and
@@ -755,6 +834,30 @@ TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
     EXPECT_EQ(readFile(file), c.starts == 1 ? "" : "b\na\n") << c.name;
     EXPECT_EQ(scratch.entries(), Names{"doc.txt"}) << c.name;
   }
+}
+
+// An input that holds no file, never opened or not found, is no output's file, whatever the output
+// is; it shows no bytes, and letting it go touches nothing. Every look into the file such an input
+// does not have would read an empty optional, which this build stops on.
+TEST(SortlinesFiles, TakesAnInputWithoutAFileForNoOutput) {
+  Scratch scratch;
+  const std::optional<std::string> outputs[] = {std::nullopt, (scratch.path / "out.txt").string()};
+  for (const bool tried : {false, true})
+    for (const std::optional<std::string> &path : outputs) {
+      const std::string label = std::string(tried ? "not found" : "never opened") + ", " +
+                                path.value_or("standard output");
+      InputText input;
+      std::string error;
+      if (tried) {
+        EXPECT_FALSE(input.open((scratch.path / "missing.txt").string(), false, error)) << label;
+      }
+      const Output output(path);
+      EXPECT_FALSE(output.overwrites(input)) << label;
+      input.close();
+      EXPECT_TRUE(input.heldStill(error)) << label << ": " << error;
+      EXPECT_EQ(input.bytes(), "") << label;
+    }
+  EXPECT_EQ(scratch.entries(), Names{});
 }
 
 // The program that ships reads no test variable: tests stop it from outside.

@@ -83,7 +83,8 @@ struct ChildLimits {
   // Another program in front of sortlines (strace), whose arguments then name sortlines.
   const char *program = SORTLINES_PATH;
   // Settings of testsupport/interposed_file_calls.cpp ("INTERPOSED_STOP_BEFORE=rename"), which is
-  // preloaded when there are any.
+  // preloaded when there are any. runSortlines() takes a stop for a call the run must not make,
+  // and ends the run there.
   std::vector<std::string> interposed = {};
 };
 
@@ -145,7 +146,10 @@ Outcome runSortlines(const std::vector<std::string> &arguments, const std::strin
   writeFile(in, input);
   const pid_t child = startSortlines(arguments, in, out, err, limits);
   int status = 0;
-  waitpid(child, &status, 0);
+  if (waitpid(child, &status, WUNTRACED) == child && WIFSTOPPED(status)) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
 }
 
@@ -891,8 +895,10 @@ TEST(Sortlines, ReplacesAFileWithTheLongestNameAllowed) {
 }
 
 // Nothing over 2147483647 bytes can be sorted. A regular file is refused by its size, before a
-// byte is mapped or read, so a 3 GB file costs no memory (the address-space limit shows it); a
-// device with no end is read to one byte past the bound and no further.
+// byte is mapped or read, so a 3 GB file costs no memory: the address-space limit shows that none
+// of it is read, and a stop before any mapping of a file that none of it is mapped (a mapping the
+// limit refuses would fail without a word). A device with no end is read to one byte past the
+// bound and no further.
 TEST(Sortlines, RefusesAnInputLargerThanTheEditControlHolds) {
   Scratch scratch;
   const fs::path sparse = scratch.path / "sparse";
@@ -911,8 +917,10 @@ TEST(Sortlines, RefusesAnInputLargerThanTheEditControlHolds) {
       {{"/dev/zero"}, rlim_t{9} << 29, "/dev/zero: " + bound},
   };
   for (const auto &c : cases) {
-    const Outcome run = runSortlines(
-        c.arguments, "", {.addressSpace = underAddressSanitizer ? noLimit : c.addressSpace});
+    const Outcome run =
+        runSortlines(c.arguments, "",
+                     {.addressSpace = underAddressSanitizer ? noLimit : c.addressSpace,
+                      .interposed = {"INTERPOSED_STOP_BEFORE=mmap"}});
     EXPECT_EQ(run.status, 1) << c.message;
     EXPECT_EQ(run.err, "sortlines: " + c.message + "\n");
     EXPECT_EQ(run.out, "") << c.message;
@@ -981,49 +989,62 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
 // A mapped input that another program cuts short (inside its last page, which then reads as
 // zeros with no fault) or extends, while the module reads it or after the module read it and
 // before the result is written or put in place, gives no result: exit 1, nothing replaced, no
-// file made, and nothing on standard output while nothing was written yet.
+// file made, and nothing on standard output while nothing was written yet. A file of one byte,
+// the least there is to map, is watched as closely, and so is an input that -o names through a
+// link: that is replaced, not written over, so the input is not copied away from the watch.
 TEST(Sortlines, GivesNoResultFromAnInputThatChangedWhileItWasRead) {
   const std::string document = unsortedLines((std::size_t{1} << 20) + 3000);
   const std::size_t lastPage = document.size() / 4096 * 4096;
   ASSERT_GT(document.size() - lastPage, 1000u) << "the cut must fall inside the last page";
   const std::string inside = std::to_string(lastPage + 1000);
   const std::string longer = std::to_string(document.size() + 100);
+  const std::string oneByte = "x", pastOneByte = "101";
   const std::string cutShort = "the input file was cut short while it was read";
   const struct {
     const char *when;
+    const std::string &document;
     const std::string &cutTo;
-    bool toStandardOutput; // else -o and -i
+    bool toStandardOutput; // else -o, -i and -o through a link to the input
     const char *message;   // after the file's name, or the message whole when null
   } cases[] = {
-      {"before-read", inside, false, nullptr},  {"after-read", inside, false, nullptr},
-      {"after-write", inside, false, nullptr},  {"before-read", inside, true, nullptr},
-      {"after-read", inside, true, nullptr},    {"before-read", longer, false, "changed"},
-      {"after-read", longer, false, "changed"}, {"after-write", longer, false, "changed"},
-      {"after-read", longer, true, "changed"},
+      {"before-read", document, inside, false, nullptr},
+      {"after-read", document, inside, false, nullptr},
+      {"after-write", document, inside, false, nullptr},
+      {"before-read", document, inside, true, nullptr},
+      {"after-read", document, inside, true, nullptr},
+      {"before-read", document, longer, false, "changed"},
+      {"after-read", document, longer, false, "changed"},
+      {"after-write", document, longer, false, "changed"},
+      {"after-read", document, longer, true, "changed"},
+      {"after-read", oneByte, pastOneByte, false, "changed"},
   };
   for (const auto &c : cases) {
     const std::vector<std::vector<std::string>> outputs =
         c.toStandardOutput ? std::vector<std::vector<std::string>>{{}}
-                           : std::vector<std::vector<std::string>>{{"-o", "sorted.txt"}, {"-i"}};
+                           : std::vector<std::vector<std::string>>{
+                                 {"-o", "sorted.txt"}, {"-i"}, {"-o", "link.txt"}};
     for (const std::vector<std::string> &output : outputs) {
       Scratch scratch;
       const fs::path file = scratch.path / "doc.txt";
-      writeFile(file, document);
+      writeFile(file, c.document);
+      fs::create_symlink("doc.txt", scratch.path / "link.txt");
       const ScopedVariable cut("SORT_CUT_FILE", file.c_str()), at("SORT_CUT_WHEN", c.when),
           to("SORT_CUT_TO", c.cutTo.c_str());
       std::vector<std::string> arguments{"--plugin", CUTTING_MODULE_PATH};
       for (const std::string &word : output)
-        arguments.push_back(word == "sorted.txt" ? (scratch.path / word).string() : word);
+        arguments.push_back(word[0] == '-' ? word : (scratch.path / word).string());
+      std::string shown = output.empty() ? "standard output" : output[0];
+      if (output.size() > 1) shown += " " + output[1];
       arguments.push_back(file);
-      const std::string label = std::string(c.when) + ", to " + c.cutTo + ", " +
-                                (output.empty() ? "standard output" : output[0]);
+      const std::string label = std::string(c.when) + ", " + std::to_string(c.document.size()) +
+                                " bytes to " + c.cutTo + ", " + shown;
       const Outcome run = runSortlines(arguments);
       EXPECT_EQ(run.status, 1) << label;
       const std::string message =
           c.message ? file.string() + ": changed while it was read" : cutShort;
       EXPECT_EQ(run.err, "sortlines: " + message + "\n") << label;
       EXPECT_EQ(run.out, "") << label;
-      EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"}) << label;
+      EXPECT_EQ(sortedEntries(scratch), (std::vector<std::string>{"doc.txt", "link.txt"})) << label;
     }
   }
 }
