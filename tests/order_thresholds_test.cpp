@@ -215,6 +215,10 @@ TEST(OrderThresholds, ListsWhoseLinesShareBytesAtFixedPlaces) {
       // Both end within the shared "Z " and agree before: the longer one must come second.
       {"two lines that end at different shared bytes",
        {"2026-12-14T10:03:12.34Z", "2026-12-14T10:03:12.34"}},
+      // The shorter ends where the others hold the dot, the longer just past it, at a byte that
+      // differs: their keys agree, and only the shorter one's misfit puts it first.
+      {"a line that ends at the shared dot, after one that holds it",
+       {"2026-12-14T10:03:12.", "2026-12-14T10:03:12"}},
   };
   for (std::size_t count : {insertionLimit + 8, pairLimit - 100, 3 * pairLimit, wideLimit})
     for (const Misfits &misfit : misfits)
