@@ -139,6 +139,16 @@ TEST(OrderReference, EdgesComeOutInTheReferenceOrder) {
            lines[i] += std::string("\0", 1) + static_cast<char>('a' + i % 7);
          return lines;
        }()},
+      // Each pass on two bytes peels off one prefix, four passes in a row, and then most of the
+      // group is lines equal up to a zero byte: what follows it must not order them.
+      {"nested prefixes two bytes apart, then lines equal up to a zero byte",
+       [] {
+         std::vector<std::string> lines;
+         for (int i = 0; i < 100; ++i)
+           lines.push_back(std::string("aaaaaaa\0#", 9) + std::to_string(999 - i));
+         for (const char *line : {"aaaaa", "aaa", "a", "aaaaaaaa"}) lines.push_back(line);
+         return lines;
+       }()},
       {"a zero byte inside the bytes every line shares",
        {std::string("abc\0xyz", 7), std::string("abc\0xyq", 7), std::string("ABC\0xya", 7),
         std::string("abc\0xy", 6), std::string("abc\0xyb", 7)}},

@@ -4,7 +4,9 @@
 // nothing before merging takes over, and lists that are in order already. Each case is held to the
 // plain reference of the order.
 #include "module/sort/code_paths.h"
+#include "module/sort/order_lines.h"
 #include "module/sort/radix_limits.h"
+#include "module/sort/sort_options.h"
 #include "tests/ordering_fixture.h"
 #include "testsupport/sort_reference.h"
 
@@ -215,6 +217,10 @@ TEST(OrderThresholds, ListsWhoseLinesShareBytesAtFixedPlaces) {
       // Both end within the shared "Z " and agree before: the longer one must come second.
       {"two lines that end at different shared bytes",
        {"2026-12-14T10:03:12.34Z", "2026-12-14T10:03:12.34"}},
+      // The shorter ends where the others hold the dot, the longer just past it, at a byte that
+      // differs: their keys agree, and only the shorter one's misfit puts it first.
+      {"a line that ends at the shared dot, after one that holds it",
+       {"2026-12-14T10:03:12.", "2026-12-14T10:03:12"}},
   };
   for (std::size_t count : {insertionLimit + 8, pairLimit - 100, 3 * pairLimit, wideLimit})
     for (const Misfits &misfit : misfits)
@@ -258,5 +264,26 @@ TEST(OrderThresholds, WorkingMemoryPastA32BitSizeIsNoSize) {
   }
   EXPECT_FALSE(radixOrderBytes(UINT64_MAX / perLine + 1)) << "a 64-bit size wraps as well";
 }
+
+#if defined(SORT_PORTABLE_PATHS)
+// Where a view is smaller than a record, as on 32-bit systems, the line list cannot hold the
+// second array of records, and the passes must move them through the second half of the working
+// memory. Views here are as large as records, so only that half shows where they went.
+TEST(OrderThresholds, TheSecondArrayLiesInTheWorkingMemoryWhereTheListCannotHoldIt) {
+  LineMaker maker(67);
+  LineSet set;
+  while (set.lines().size() < 200) set.add(maker.next(set.lines()));
+  std::vector<Line> lines = set.lines();
+  const std::size_t bytes = *orderingBytes(lines.size());
+  ASSERT_EQ(bytes, 2 * sizeof(linekeys::Record) * lines.size());
+  std::vector<unsigned char> scratch(bytes, 0xA5);
+  sortOptions = {true, false, 0};
+  orderLines(lines, true, scratch);
+  EXPECT_EQ(orderFault(set.lines(), lines, {0, true, true}), "");
+  EXPECT_TRUE(std::any_of(scratch.begin() + bytes / 2, scratch.end(), [](unsigned char byte) {
+    return byte != 0xA5;
+  })) << "no record passed through the second half";
+}
+#endif
 
 } // namespace
