@@ -165,7 +165,9 @@ check_sortlines_to_nul() {
 # -o onto a file that does not exist moves the temporary into its place (MoveFileExW), where -i
 # above replaced one that does (ReplaceFileW). The code is the same for both widths, so the
 # 64-bit build alone runs it. Wine keeps no Windows access list of a file (it maps one to the Unix
-# mode, roughly), so what ReplaceFileW keeps of the original's list cannot be seen here.
+# mode, roughly), so what ReplaceFileW keeps of the original's list cannot be seen here. In a
+# folder that does not exist no temporary can be made, and the run says so rather than that every
+# name it tried was taken.
 check_sortlines_new_file() {
   local width=$1 loader=$2 program=$3 said code
   mkdir "$sample/new"
@@ -179,11 +181,24 @@ check_sortlines_new_file() {
         "$sample/new" | paste -sd ' '); expected exit code 0, in.txt and the sorted sorted.txt"
     return
   fi
+  local missing=$sample/new/missing/sorted.txt
+  local expected="sortlines: $missing: cannot write: no such file"
+  said=$(within "$loader" "$program" -o "$missing" "$sample/new/in.txt" 2>&1)
+  code=$?
+  said=$(sed 's/\r$//' <<<"$said")
+  if [ "$code" -ne 1 ] || [ "$said" != "$expected" ]; then
+    check_failed "$width sortlines.exe -o a new file" \
+      "$width sortlines.exe -o into a missing folder: exit code $code, said '$said'; expected \
+exit code 1 and '$expected'"
+    return
+  fi
   check_passed "$width sortlines.exe -o a new file" "$width sortlines.exe -o makes a new file"
 }
 
 # The output named as the input is replaced as -i replaces it, after the input was read and let
-# go; -i refuses NUL, a device, which it would otherwise write over where it is.
+# go; -i refuses NUL, a device, which it would otherwise write over where it is, and a file that
+# does not exist, never reading standard input in its place (which holds text here, so that a run
+# that read it would make the file).
 check_sortlines_output_is_input() {
   local width=$1 loader=$2 program=$3 said code
   mkdir "$sample/same"
@@ -197,19 +212,24 @@ check_sortlines_output_is_input() {
         "$sample/same" | paste -sd ' '); expected exit code 0 and doc.txt sorted"
     return
   fi
-  local expected="sortlines: cannot sort in place: NUL is not a regular file"
-  said=$(cd "$sample/same" && within "$loader" "$OLDPWD/$program" -i NUL 2>&1)
-  code=$?
-  said=$(sed 's/\r$//' <<<"$said")
-  if [ "$code" -ne 1 ] || [ "$said" != "$expected" ] ||
-    [ "$(ls -A "$sample/same")" != doc.txt ]; then
-    check_failed "$width sortlines.exe -i NUL" \
-      "$width sortlines.exe -i NUL: exit code $code, said '$said'; expected exit code 1 and \
-'$expected'"
-    return
-  fi
+  local row input expected
+  for row in "NUL|sortlines: cannot sort in place: NUL is not a regular file" \
+    "missing.txt|sortlines: missing.txt: no such file"; do
+    IFS='|' read -r input expected <<<"$row"
+    said=$(cd "$sample/same" &&
+      within "$loader" "$OLDPWD/$program" -i "$input" 2>&1 <"$OLDPWD/examples/shopping.txt")
+    code=$?
+    said=$(sed 's/\r$//' <<<"$said")
+    if [ "$code" -ne 1 ] || [ "$said" != "$expected" ] ||
+      [ "$(ls -A "$sample/same")" != doc.txt ]; then
+      check_failed "$width sortlines.exe -i $input" \
+        "$width sortlines.exe -i $input: exit code $code, said '$said', left $(ls -A \
+          "$sample/same" | paste -sd ' '); expected exit code 1, '$expected' and doc.txt alone"
+      return
+    fi
+  done
   check_passed "$width sortlines.exe FILE -o FILE, -i NUL" \
-    "$width sortlines.exe replaces FILE given as -o FILE and refuses -i NUL"
+    "$width sortlines.exe replaces FILE given as -o FILE and refuses -i NUL and a missing file"
 }
 
 # -i while another program renames things in the input's folder: a module of tests/ does it as it
