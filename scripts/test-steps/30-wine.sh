@@ -287,6 +287,46 @@ $code, said '$said', left '${files# }'; expected exit code $expected_code, '$exp
     "$width sortlines.exe -i replaces only the file it read, however its names are swapped"
 }
 
+# Calls of sortlines.exe that fail only with the process's tables full, failed on purpose by a
+# module of tests/wine/ that rewrites the program's imports as it loads, or a descriptor it frees:
+# the file is then left as it was, with no temporary beside it, and the run says why; the input is
+# never read from standard input instead (which holds text here, so that a run that read it would
+# replace the file). Each case: the module's setting, the arguments, the exit code and what is said.
+check_sortlines_failing_calls() {
+  local width=$1 loader=$2 program=$3 row
+  local module=$PWD/${program%/*}/interposing_module.dll
+  local rows=(
+    "INTERPOSED_FAIL=DuplicateHandle:4:1|-i doc.txt|1|sortlines: doc.txt: Input/output error"
+    "INTERPOSED_FAIL=_open_osfhandle:24:1|-i doc.txt|1|sortlines: doc.txt: Too many open files"
+    "INTERPOSED_FAIL=_open_osfhandle:24:2|-i doc.txt|1|\
+sortlines: doc.txt: cannot write: Too many open files"
+    # The module closes descriptor 0 before the result is written: the device gets it.
+    "INTERPOSED_CLOSE_STDIN=1|-o NUL doc.txt|0|"
+  )
+  mkdir "$sample/failing"
+  for row in "${rows[@]}"; do
+    local setting arguments expected_code expected said code
+    IFS='|' read -r setting arguments expected_code expected <<<"$row"
+    cp "$sample/crlf.txt" "$sample/failing/doc.txt"
+    # shellcheck disable=SC2086
+    said=$(cd "$sample/failing" && within env "$setting" "$loader" "$OLDPWD/$program" \
+      --plugin "$module" $arguments 2>&1 <"$OLDPWD/examples/shopping.txt")
+    code=$?
+    said=$(sed 's/\r$//' <<<"$said")
+    if [ "$code" -ne "$expected_code" ] || [ "$said" != "$expected" ] ||
+      [ "$(ls -A "$sample/failing")" != doc.txt ] ||
+      ! cmp -s "$sample/failing/doc.txt" "$sample/crlf.txt"; then
+      check_failed "$width sortlines.exe, calls failed" \
+        "$width sortlines.exe $arguments with $setting: exit code $code, said '$said', left \
+$(ls -A "$sample/failing" | paste -sd ' '); expected exit code $expected_code, '$expected' and \
+doc.txt as it was"
+      return
+    fi
+  done
+  check_passed "$width sortlines.exe, calls failed" \
+    "$width sortlines.exe leaves the file as it was when its calls fail"
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
 check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
@@ -294,6 +334,7 @@ check_sortlines_to_nul 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_new_file 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_output_is_input 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_swapped_input 64-bit "$wine64" build/windows-x64/sortlines.exe
+check_sortlines_failing_calls 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   # The sweep to the end of the address space gets a process of its own: should Scintilla fail
   # inside a replacement, its window is in a state that breaks later tests of the same process.
