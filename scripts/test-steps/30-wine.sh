@@ -165,7 +165,9 @@ check_sortlines_to_nul() {
 # -o onto a file that does not exist moves the temporary into its place (MoveFileExW), where -i
 # above replaced one that does (ReplaceFileW). The code is the same for both widths, so the
 # 64-bit build alone runs it. Wine keeps no Windows access list of a file (it maps one to the Unix
-# mode, roughly), so what ReplaceFileW keeps of the original's list cannot be seen here.
+# mode, roughly), so what ReplaceFileW keeps of the original's list cannot be seen here. In a
+# folder that does not exist no temporary can be made, and the run says so rather than that every
+# name it tried was taken.
 check_sortlines_new_file() {
   local width=$1 loader=$2 program=$3 said code
   mkdir "$sample/new"
@@ -179,11 +181,24 @@ check_sortlines_new_file() {
         "$sample/new" | paste -sd ' '); expected exit code 0, in.txt and the sorted sorted.txt"
     return
   fi
+  local missing=$sample/new/missing/sorted.txt
+  local expected="sortlines: $missing: cannot write: no such file"
+  said=$(within "$loader" "$program" -o "$missing" "$sample/new/in.txt" 2>&1)
+  code=$?
+  said=$(sed 's/\r$//' <<<"$said")
+  if [ "$code" -ne 1 ] || [ "$said" != "$expected" ]; then
+    check_failed "$width sortlines.exe -o a new file" \
+      "$width sortlines.exe -o into a missing folder: exit code $code, said '$said'; expected \
+exit code 1 and '$expected'"
+    return
+  fi
   check_passed "$width sortlines.exe -o a new file" "$width sortlines.exe -o makes a new file"
 }
 
 # The output named as the input is replaced as -i replaces it, after the input was read and let
-# go; -i refuses NUL, a device, which it would otherwise write over where it is.
+# go; -i refuses NUL, a device, which it would otherwise write over where it is, and a file that
+# does not exist, never reading standard input in its place (which holds text here, so that a run
+# that read it would make the file).
 check_sortlines_output_is_input() {
   local width=$1 loader=$2 program=$3 said code
   mkdir "$sample/same"
@@ -197,19 +212,24 @@ check_sortlines_output_is_input() {
         "$sample/same" | paste -sd ' '); expected exit code 0 and doc.txt sorted"
     return
   fi
-  local expected="sortlines: cannot sort in place: NUL is not a regular file"
-  said=$(cd "$sample/same" && within "$loader" "$OLDPWD/$program" -i NUL 2>&1)
-  code=$?
-  said=$(sed 's/\r$//' <<<"$said")
-  if [ "$code" -ne 1 ] || [ "$said" != "$expected" ] ||
-    [ "$(ls -A "$sample/same")" != doc.txt ]; then
-    check_failed "$width sortlines.exe -i NUL" \
-      "$width sortlines.exe -i NUL: exit code $code, said '$said'; expected exit code 1 and \
-'$expected'"
-    return
-  fi
+  local row input expected
+  for row in "NUL|sortlines: cannot sort in place: NUL is not a regular file" \
+    "missing.txt|sortlines: missing.txt: no such file"; do
+    IFS='|' read -r input expected <<<"$row"
+    said=$(cd "$sample/same" &&
+      within "$loader" "$OLDPWD/$program" -i "$input" 2>&1 <"$OLDPWD/examples/shopping.txt")
+    code=$?
+    said=$(sed 's/\r$//' <<<"$said")
+    if [ "$code" -ne 1 ] || [ "$said" != "$expected" ] ||
+      [ "$(ls -A "$sample/same")" != doc.txt ]; then
+      check_failed "$width sortlines.exe -i $input" \
+        "$width sortlines.exe -i $input: exit code $code, said '$said', left $(ls -A \
+          "$sample/same" | paste -sd ' '); expected exit code 1, '$expected' and doc.txt alone"
+      return
+    fi
+  done
   check_passed "$width sortlines.exe FILE -o FILE, -i NUL" \
-    "$width sortlines.exe replaces FILE given as -o FILE and refuses -i NUL"
+    "$width sortlines.exe replaces FILE given as -o FILE and refuses -i NUL and a missing file"
 }
 
 # -i while another program renames things in the input's folder: a module of tests/ does it as it
@@ -267,6 +287,46 @@ $code, said '$said', left '${files# }'; expected exit code $expected_code, '$exp
     "$width sortlines.exe -i replaces only the file it read, however its names are swapped"
 }
 
+# Calls of sortlines.exe that fail only with the process's tables full, failed on purpose by a
+# module of tests/wine/ that rewrites the program's imports as it loads, or a descriptor it frees:
+# the file is then left as it was, with no temporary beside it, and the run says why; the input is
+# never read from standard input instead (which holds text here, so that a run that read it would
+# replace the file). Each case: the module's setting, the arguments, the exit code and what is said.
+check_sortlines_failing_calls() {
+  local width=$1 loader=$2 program=$3 row
+  local module=$PWD/${program%/*}/interposing_module.dll
+  local rows=(
+    "INTERPOSED_FAIL=DuplicateHandle:4:1|-i doc.txt|1|sortlines: doc.txt: Input/output error"
+    "INTERPOSED_FAIL=_open_osfhandle:24:1|-i doc.txt|1|sortlines: doc.txt: Too many open files"
+    "INTERPOSED_FAIL=_open_osfhandle:24:2|-i doc.txt|1|\
+sortlines: doc.txt: cannot write: Too many open files"
+    # The module closes descriptor 0 before the result is written: the device gets it.
+    "INTERPOSED_CLOSE_STDIN=1|-o NUL doc.txt|0|"
+  )
+  mkdir "$sample/failing"
+  for row in "${rows[@]}"; do
+    local setting arguments expected_code expected said code
+    IFS='|' read -r setting arguments expected_code expected <<<"$row"
+    cp "$sample/crlf.txt" "$sample/failing/doc.txt"
+    # shellcheck disable=SC2086
+    said=$(cd "$sample/failing" && within env "$setting" "$loader" "$OLDPWD/$program" \
+      --plugin "$module" $arguments 2>&1 <"$OLDPWD/examples/shopping.txt")
+    code=$?
+    said=$(sed 's/\r$//' <<<"$said")
+    if [ "$code" -ne "$expected_code" ] || [ "$said" != "$expected" ] ||
+      [ "$(ls -A "$sample/failing")" != doc.txt ] ||
+      ! cmp -s "$sample/failing/doc.txt" "$sample/crlf.txt"; then
+      check_failed "$width sortlines.exe, calls failed" \
+        "$width sortlines.exe $arguments with $setting: exit code $code, said '$said', left \
+$(ls -A "$sample/failing" | paste -sd ' '); expected exit code $expected_code, '$expected' and \
+doc.txt as it was"
+      return
+    fi
+  done
+  check_passed "$width sortlines.exe, calls failed" \
+    "$width sortlines.exe leaves the file as it was when its calls fail"
+}
+
 run_tests 64-bit "$wine64" build/windows-x64/wine_host_tests.exe
 check_sortlines 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_without_display 64-bit "$wine64" build/windows-x64/sortlines.exe
@@ -274,6 +334,7 @@ check_sortlines_to_nul 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_new_file 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_output_is_input 64-bit "$wine64" build/windows-x64/sortlines.exe
 check_sortlines_swapped_input 64-bit "$wine64" build/windows-x64/sortlines.exe
+check_sortlines_failing_calls 64-bit "$wine64" build/windows-x64/sortlines.exe
 if [ "$wine32_status" = "wine32: ready" ]; then
   # The sweep to the end of the address space gets a process of its own: should Scintilla fail
   # inside a replacement, its window is in a state that breaks later tests of the same process.
