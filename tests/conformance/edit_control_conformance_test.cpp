@@ -7,6 +7,7 @@
 #include "testsupport/probe_runs.h"
 #include "testsupport/visible_bytes.h"
 
+#include <Qsci/qsciscintillabase.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -90,6 +91,59 @@ TEST(EditControlConformance, AnswersAsTheEngineOnTheEdges) {
     const auto mismatch = compare(controls.ours(), controls.referee(), edge.document, edge.call);
     if (mismatch) ADD_FAILURE() << describe(*mismatch);
   }
+}
+
+// Each number we send by, against the engine's own header. Our control answers whatever number
+// our header gives it, so a wrong one would pass every comparison of a message the random runs
+// never send, and reach a real control as some other message.
+TEST(EditControlConformance, SendsEveryMessageByTheEnginesNumber) {
+  const struct {
+    const char *name;
+    long ours;
+    long engines;
+  } numbers[] = {
+#define SORT_ENGINE_NUMBER(name) {#name, name, QsciScintillaBase::name}
+      SORT_ENGINE_NUMBER(SCI_GETLENGTH),
+      SORT_ENGINE_NUMBER(SCI_BEGINUNDOACTION),
+      SORT_ENGINE_NUMBER(SCI_ENDUNDOACTION),
+      SORT_ENGINE_NUMBER(SCI_GETCOLUMN),
+      SORT_ENGINE_NUMBER(SCI_GETSELECTIONSTART),
+      SORT_ENGINE_NUMBER(SCI_GETSELECTIONEND),
+      SORT_ENGINE_NUMBER(SCI_GETTEXTRANGE),
+      SORT_ENGINE_NUMBER(SCI_LINEFROMPOSITION),
+      SORT_ENGINE_NUMBER(SCI_POSITIONFROMLINE),
+      SORT_ENGINE_NUMBER(SCI_UNDO),
+      SORT_ENGINE_NUMBER(SCI_SETTARGETSTART),
+      SORT_ENGINE_NUMBER(SCI_SETTARGETEND),
+      SORT_ENGINE_NUMBER(SCI_REPLACETARGET),
+      SORT_ENGINE_NUMBER(SCI_ADDTEXT),
+      SORT_ENGINE_NUMBER(SCI_CLEARALL),
+      SORT_ENGINE_NUMBER(SCI_GETCHARAT),
+      SORT_ENGINE_NUMBER(SCI_GETCURRENTPOS),
+      SORT_ENGINE_NUMBER(SCI_GETANCHOR),
+      SORT_ENGINE_NUMBER(SCI_SETUNDOCOLLECTION),
+      SORT_ENGINE_NUMBER(SCI_SETANCHOR),
+      SORT_ENGINE_NUMBER(SCI_SETTABWIDTH),
+      SORT_ENGINE_NUMBER(SCI_SETCODEPAGE),
+      SORT_ENGINE_NUMBER(SCI_GETTABWIDTH),
+      SORT_ENGINE_NUMBER(SCI_GETCODEPAGE),
+      SORT_ENGINE_NUMBER(SCI_SETCURRENTPOS),
+      SORT_ENGINE_NUMBER(SCI_GETLINECOUNT),
+      SORT_ENGINE_NUMBER(SCI_SETSEL),
+      SORT_ENGINE_NUMBER(SCI_CANUNDO),
+      SORT_ENGINE_NUMBER(SCI_EMPTYUNDOBUFFER),
+      SORT_ENGINE_NUMBER(SCI_SETTEXT),
+      SORT_ENGINE_NUMBER(SCI_GETTEXT),
+      SORT_ENGINE_NUMBER(SCI_GETTARGETSTART),
+      SORT_ENGINE_NUMBER(SCI_GETTARGETEND),
+      SORT_ENGINE_NUMBER(SCI_APPENDTEXT),
+      SORT_ENGINE_NUMBER(SCI_GETSTATUS),
+      SORT_ENGINE_NUMBER(SCI_GETCHARACTERPOINTER),
+      SORT_ENGINE_NUMBER(SC_CP_UTF8),
+      SORT_ENGINE_NUMBER(SC_STATUS_BADALLOC),
+#undef SORT_ENGINE_NUMBER
+  };
+  for (const auto &number : numbers) EXPECT_EQ(number.ours, number.engines) << number.name;
 }
 
 // Such ranges would abort the test program inside the engine or make it write in front of the
