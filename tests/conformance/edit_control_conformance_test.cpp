@@ -146,6 +146,60 @@ TEST(EditControlConformance, SendsEveryMessageByTheEnginesNumber) {
   for (const auto &number : numbers) EXPECT_EQ(number.ours, number.engines) << number.name;
 }
 
+// Messages our hosts and tests send to load and select, which the random runs leave out: the
+// answer, and the document, selection, target, undo and status each leaves, on both controls. A
+// null buffer or record is a question of size, or nothing to do.
+TEST(EditControlConformance, AnswersTheHostsMessagesAsTheEngine) {
+  const struct {
+    const char *name;
+    UINT message;
+    WPARAM wParam;
+    const char *text; // lParam
+  } calls[] = {
+      {"clear all", SCI_CLEARALL, 0, nullptr},
+      {"set text", SCI_SETTEXT, 0, "x\ny"},
+      {"set text from no string", SCI_SETTEXT, 0, nullptr},
+      {"text length, no buffer", SCI_GETTEXT, 0, nullptr},
+      {"text into no buffer", SCI_GETTEXT, 5, nullptr},
+      {"text range into no record", SCI_GETTEXTRANGE, 0, nullptr},
+      {"caret", SCI_SETCURRENTPOS, 4, nullptr},
+      {"caret past the end", SCI_SETCURRENTPOS, 9, nullptr},
+      {"anchor", SCI_SETANCHOR, 1, nullptr},
+      {"add text at the caret", SCI_ADDTEXT, 2, "pq"},
+      {"append text", SCI_APPENDTEXT, 2, "pq"},
+  };
+  const auto outcome = [](HWND window, const auto &call) {
+    const auto send = [window](UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+      return std::to_string(SendMessageA(window, message, wParam, lParam));
+    };
+    SendMessageA(window, SCI_SETSEL, 2, 3);
+    Answer answer{{"answer", send(call.message, call.wParam, reinterpret_cast<LPARAM>(call.text))}};
+    std::string text(static_cast<std::size_t>(SendMessageA(window, SCI_GETLENGTH, 0, 0)), '\0');
+    Sci_TextRange whole{0, -1, text.data()};
+    text.push_back('\0');
+    whole.lpstrText = text.data();
+    SendMessageA(window, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&whole));
+    text.pop_back();
+    answer.emplace_back("document", visible(text));
+    answer.emplace_back("anchor", send(SCI_GETANCHOR));
+    answer.emplace_back("caret", send(SCI_GETCURRENTPOS));
+    answer.emplace_back("target", send(SCI_GETTARGETSTART) + ".." + send(SCI_GETTARGETEND));
+    answer.emplace_back("can undo", send(SCI_CANUNDO));
+    answer.emplace_back("status", send(SCI_GETSTATUS));
+    return answer;
+  };
+  Controls controls;
+  const Side sides[] = {controls.ours(), controls.referee()};
+  for (const auto &call : calls) {
+    Answer answers[2];
+    for (int side = 0; side < 2; ++side) {
+      sides[side].load("ab\r\ncd");
+      answers[side] = outcome(sides[side].window, call);
+    }
+    EXPECT_EQ(answers[0], answers[1]) << call.name;
+  }
+}
+
 // Such ranges would abort the test program inside the engine or make it write in front of the
 // buffer; the adapter must stop them before they get there.
 TEST(EngineEditControl, RefusesTextRangesTheEngineCannotTake) {
