@@ -21,9 +21,17 @@ bool failureInjected = false;
 // line index, which it can do without.
 bool failedWithoutThrowing = false;
 long liveAllocations = 0;
+// While set, every allocation that answers null instead of throwing fails, and no other: the
+// module's trial of the control's memory, and the control's line index.
+bool refusingWithoutThrowing = false;
 
 // Null when this is the allocation chosen to fail.
 void *allocateOrFail(std::size_t size, bool throwing) {
+  if (refusingWithoutThrowing && !throwing) {
+    failureInjected = true;
+    failedWithoutThrowing = true;
+    return nullptr;
+  }
   if (allocationsUntilFailure == 0) {
     allocationsUntilFailure = -1;
     failureInjected = true;
@@ -253,8 +261,28 @@ TEST(AllocationFailure, NoExportOrCommandLetsAFailureOut) {
 
 namespace {
 
+// Where the control's memory for a replacement cannot be had, the run sends none and the
+// document stays as it was. Only the trial's blocks and the line index fail here, so the control
+// itself could have taken the replacement: a run that skipped the trial would sort.
+TEST(AllocationFailure, SendsNoReplacementTheControlHasNoRoomFor) {
+  for (const FailureCase &c : failureCases) {
+    TestHost host;
+    sortOptions.caseSensitive = c.caseSensitive;
+    sortOptions.compareFromColumn = c.fromColumn;
+    host.load(c.document, c.anchor, c.caret);
+    failureInjected = false;
+    refusingWithoutThrowing = true;
+    sortLines(c.ascending);
+    refusingWithoutThrowing = false;
+    EXPECT_TRUE(failureInjected) << c.name;
+    EXPECT_EQ(visible(host.primary.text()), visible(c.document)) << c.name;
+    EXPECT_EQ(host.primary.replacementCount(), 0) << c.name;
+  }
+}
+
 // With no memory for its line index, the edit control answers questions about lines by walking
-// the text, and must give the answers the index gives.
+// the text, and must give the answers the index gives. The memory stays short for the whole of
+// each question, which asks for the index more than once.
 TEST(AllocationFailure, AnswersLineQuestionsWithoutALineIndex) {
   const std::string texts[] = {"", "abc", "a\nb\r\nc\rd", "\r\r\n\n\r",
                                "abcdefg\r\nhijklmnopqrstuvwxyz\n0123456\rABCDEFGHIJKLMNOP\r\r\nq"};
@@ -266,9 +294,9 @@ TEST(AllocationFailure, AnswersLineQuestionsWithoutALineIndex) {
     starved.setText(text);
     const auto withoutMemory = [](auto question) {
       failureInjected = false;
-      allocationsUntilFailure = 0;
+      refusingWithoutThrowing = true;
       const Position answer = question();
-      allocationsUntilFailure = -1;
+      refusingWithoutThrowing = false;
       return answer;
     };
     const Position lines = indexed.lineCount();

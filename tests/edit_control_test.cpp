@@ -177,6 +177,15 @@ TEST(MemoryEditControl, ReplacesTheTargetAndMovesTheSelection) {
   EXPECT_EQ(send(control, SCI_GETLINECOUNT), 3);
   EXPECT_EQ(control.anchor(), 7);
   EXPECT_EQ(control.caret(), 2);
+  // A target that starts outside the document changes nothing and is no failure: the control
+  // answers it as any replacement and its status stays clear.
+  for (const Position outside : {-1, 13}) {
+    send(control, SCI_SETTARGETSTART, at(outside));
+    send(control, SCI_SETTARGETEND, at(outside));
+    EXPECT_EQ(send(control, SCI_REPLACETARGET, 1, reinterpret_cast<LPARAM>("x")), 1) << outside;
+    EXPECT_EQ(control.text(), "one\n2\0three\n"s) << outside;
+    EXPECT_EQ(send(control, SCI_GETSTATUS), 0) << outside;
+  }
 }
 
 TEST(MemoryEditControl, UndoesOneGroupAsOneStep) {

@@ -54,6 +54,11 @@ TEST(PluginLibrary, TheHostRunsTheCommandOfThePickedIdentifier) {
     SendMessageA(host.mainWindow(), WM_COMMAND, m.wParam, m.lParam);
     EXPECT_EQ(host.menuItems()[caseSensitivityEntry].checked, m.runs) << m.name;
   }
+  // Before a module has given its table there is nothing to run: the message is passed on.
+  HeadlessHost bare;
+  const WPARAM picked = idOf(caseSensitivityEntry);
+  EXPECT_EQ(SendMessageA(bare.mainWindow(), WM_COMMAND, picked, 0),
+            DefWindowProcA(bare.mainWindow(), WM_COMMAND, picked, 0));
   // Neither from 0 nor consecutive, so a module that assumed either would address the wrong item.
   for (int i = 0; i < 6; ++i) {
     EXPECT_NE(idOf(i), static_cast<UINT>(i));
@@ -183,6 +188,17 @@ TEST(PluginLibrary, HostNamesEachPieceOfItselfItCouldNotMake) {
       EXPECT_EQ(host.failure(), refusals[allowed]) << refusing;
     }
   standinRefuseCreationAfter(-1);
+}
+
+// The host's windows go with it, its views too: a view left behind would still take messages for
+// an edit control that is gone.
+TEST(PluginLibrary, TheHostsWindowsGoWithIt) {
+  std::vector<HWND> windows;
+  {
+    LoadedHost host;
+    windows = {host.mainWindow(), host.primaryWindow(), host.secondaryWindow()};
+  }
+  for (HWND window : windows) EXPECT_FALSE(DestroyWindow(window)) << "a window outlived the host";
 }
 
 // A module the host cannot use is refused at load, for its own reason, before any command can run:

@@ -149,9 +149,11 @@ LRESULT MemoryEditControl::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     setSelection(0, 0);
     return 0;
   case SCI_SETTEXT:
-    replace(0, length(), text ? std::string_view(text) : std::string_view());
+    // As the real control: no string changes nothing, and a text taken answers 1.
+    if (!text) return 0;
+    replace(0, length(), text);
     setSelection(0, 0);
-    return 0;
+    return 1;
   case SCI_GETTEXT:
     return copyText(wParam, lParam);
   case SCI_GETCHARAT:

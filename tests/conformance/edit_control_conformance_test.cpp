@@ -7,6 +7,7 @@
 #include "testsupport/probe_runs.h"
 #include "testsupport/visible_bytes.h"
 
+#include <Qsci/qsciscintillabase.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,6 +90,113 @@ TEST(EditControlConformance, AnswersAsTheEngineOnTheEdges) {
     ASSERT_TRUE(suits(edge.call, edge.document)) << describe(edge.call);
     const auto mismatch = compare(controls.ours(), controls.referee(), edge.document, edge.call);
     if (mismatch) ADD_FAILURE() << describe(*mismatch);
+  }
+}
+
+// Each number we send by, against the engine's own header. Our control answers whatever number
+// our header gives it, so a wrong one would pass every comparison of a message the random runs
+// never send, and reach a real control as some other message.
+TEST(EditControlConformance, SendsEveryMessageByTheEnginesNumber) {
+  const struct {
+    const char *name;
+    long ours;
+    long engines;
+  } numbers[] = {
+#define SORT_ENGINE_NUMBER(name) {#name, name, QsciScintillaBase::name}
+      SORT_ENGINE_NUMBER(SCI_GETLENGTH),
+      SORT_ENGINE_NUMBER(SCI_BEGINUNDOACTION),
+      SORT_ENGINE_NUMBER(SCI_ENDUNDOACTION),
+      SORT_ENGINE_NUMBER(SCI_GETCOLUMN),
+      SORT_ENGINE_NUMBER(SCI_GETSELECTIONSTART),
+      SORT_ENGINE_NUMBER(SCI_GETSELECTIONEND),
+      SORT_ENGINE_NUMBER(SCI_GETTEXTRANGE),
+      SORT_ENGINE_NUMBER(SCI_LINEFROMPOSITION),
+      SORT_ENGINE_NUMBER(SCI_POSITIONFROMLINE),
+      SORT_ENGINE_NUMBER(SCI_UNDO),
+      SORT_ENGINE_NUMBER(SCI_SETTARGETSTART),
+      SORT_ENGINE_NUMBER(SCI_SETTARGETEND),
+      SORT_ENGINE_NUMBER(SCI_REPLACETARGET),
+      SORT_ENGINE_NUMBER(SCI_ADDTEXT),
+      SORT_ENGINE_NUMBER(SCI_CLEARALL),
+      SORT_ENGINE_NUMBER(SCI_GETCHARAT),
+      SORT_ENGINE_NUMBER(SCI_GETCURRENTPOS),
+      SORT_ENGINE_NUMBER(SCI_GETANCHOR),
+      SORT_ENGINE_NUMBER(SCI_SETUNDOCOLLECTION),
+      SORT_ENGINE_NUMBER(SCI_SETANCHOR),
+      SORT_ENGINE_NUMBER(SCI_SETTABWIDTH),
+      SORT_ENGINE_NUMBER(SCI_SETCODEPAGE),
+      SORT_ENGINE_NUMBER(SCI_GETTABWIDTH),
+      SORT_ENGINE_NUMBER(SCI_GETCODEPAGE),
+      SORT_ENGINE_NUMBER(SCI_SETCURRENTPOS),
+      SORT_ENGINE_NUMBER(SCI_GETLINECOUNT),
+      SORT_ENGINE_NUMBER(SCI_SETSEL),
+      SORT_ENGINE_NUMBER(SCI_CANUNDO),
+      SORT_ENGINE_NUMBER(SCI_EMPTYUNDOBUFFER),
+      SORT_ENGINE_NUMBER(SCI_SETTEXT),
+      SORT_ENGINE_NUMBER(SCI_GETTEXT),
+      SORT_ENGINE_NUMBER(SCI_GETTARGETSTART),
+      SORT_ENGINE_NUMBER(SCI_GETTARGETEND),
+      SORT_ENGINE_NUMBER(SCI_APPENDTEXT),
+      SORT_ENGINE_NUMBER(SCI_GETSTATUS),
+      SORT_ENGINE_NUMBER(SCI_GETCHARACTERPOINTER),
+      SORT_ENGINE_NUMBER(SC_CP_UTF8),
+      SORT_ENGINE_NUMBER(SC_STATUS_BADALLOC),
+#undef SORT_ENGINE_NUMBER
+  };
+  for (const auto &number : numbers) EXPECT_EQ(number.ours, number.engines) << number.name;
+}
+
+// Messages our hosts and tests send to load and select, which the random runs leave out: the
+// answer, and the document, selection, target, undo and status each leaves, on both controls. A
+// null buffer or record is a question of size, or nothing to do.
+TEST(EditControlConformance, AnswersTheHostsMessagesAsTheEngine) {
+  const struct {
+    const char *name;
+    UINT message;
+    WPARAM wParam;
+    const char *text; // lParam
+  } calls[] = {
+      {"clear all", SCI_CLEARALL, 0, nullptr},
+      {"set text", SCI_SETTEXT, 0, "x\ny"},
+      {"set text from no string", SCI_SETTEXT, 0, nullptr},
+      {"text length, no buffer", SCI_GETTEXT, 0, nullptr},
+      {"text into no buffer", SCI_GETTEXT, 5, nullptr},
+      {"text range into no record", SCI_GETTEXTRANGE, 0, nullptr},
+      {"caret", SCI_SETCURRENTPOS, 4, nullptr},
+      {"caret past the end", SCI_SETCURRENTPOS, 9, nullptr},
+      {"anchor", SCI_SETANCHOR, 1, nullptr},
+      {"add text at the caret", SCI_ADDTEXT, 2, "pq"},
+      {"append text", SCI_APPENDTEXT, 2, "pq"},
+  };
+  const auto outcome = [](HWND window, const auto &call) {
+    const auto send = [window](UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+      return std::to_string(SendMessageA(window, message, wParam, lParam));
+    };
+    SendMessageA(window, SCI_SETSEL, 2, 3);
+    Answer answer{{"answer", send(call.message, call.wParam, reinterpret_cast<LPARAM>(call.text))}};
+    std::string text(static_cast<std::size_t>(SendMessageA(window, SCI_GETLENGTH, 0, 0)), '\0');
+    Sci_TextRange whole{0, -1, text.data()};
+    text.push_back('\0');
+    whole.lpstrText = text.data();
+    SendMessageA(window, SCI_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&whole));
+    text.pop_back();
+    answer.emplace_back("document", visible(text));
+    answer.emplace_back("anchor", send(SCI_GETANCHOR));
+    answer.emplace_back("caret", send(SCI_GETCURRENTPOS));
+    answer.emplace_back("target", send(SCI_GETTARGETSTART) + ".." + send(SCI_GETTARGETEND));
+    answer.emplace_back("can undo", send(SCI_CANUNDO));
+    answer.emplace_back("status", send(SCI_GETSTATUS));
+    return answer;
+  };
+  Controls controls;
+  const Side sides[] = {controls.ours(), controls.referee()};
+  for (const auto &call : calls) {
+    Answer answers[2];
+    for (int side = 0; side < 2; ++side) {
+      sides[side].load("ab\r\ncd");
+      answers[side] = outcome(sides[side].window, call);
+    }
+    EXPECT_EQ(answers[0], answers[1]) << call.name;
   }
 }
 

@@ -21,7 +21,6 @@ long send(const QsciScintillaBase &engine, unsigned message, unsigned long wPara
 // before it starts, so those are refused here, loudly, instead of being passed on.
 LRESULT copyTextRange(const QsciScintillaBase &engine, LPARAM rangeAddress) {
   const auto *range = reinterpret_cast<const Sci_TextRange *>(rangeAddress);
-  if (!range) return 0;
   const long length = send(engine, SCI_GETLENGTH);
   const long start = range->cpMin;
   const long end = range->cpMax == -1 ? length : range->cpMax;
@@ -44,7 +43,8 @@ EngineEditControl::~EngineEditControl() {
 }
 
 LRESULT EngineEditControl::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == SCI_GETTEXTRANGE) return copyTextRange(*engine_, lParam);
+  // No record is the engine's own to answer: it has nothing to translate.
+  if (message == SCI_GETTEXTRANGE && lParam) return copyTextRange(*engine_, lParam);
   return send(*engine_, message, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
 }
 

@@ -357,6 +357,26 @@ TEST(HostileHost, ARunThatReadsNothingLeavesNoStaleCompareColumn) {
   EXPECT_EQ(control.document().text(), "b\na\n");
 }
 
+// A text longer than the last position is never offered, whatever length the control answers: as
+// a count, 2^31 bytes would reach it as a negative one, which asks it to measure a C string. A
+// length short of the range would let the new document's length pass as fitting, so the text's
+// own is checked. (The text is never read, so none is made.)
+TEST(HostileHost, NoTextPastTheLastPositionReachesTheControl) {
+  standinReset();
+  ScriptedControl control;
+  control.document().setText("abc");
+  control.answerWith([](UINT message, WPARAM) -> std::optional<LRESULT> {
+    if (message == SCI_GETLENGTH || message == SCI_REPLACETARGET) return 0;
+    return std::nullopt;
+  });
+  const std::size_t pastTheLast = std::size_t{INT32_MAX} + 1;
+  EXPECT_FALSE(replaceRangeWhole(control.window(), 0, 3, nullptr, pastTheLast, 1));
+  std::vector<UINT> sent;
+  for (const ReceivedMessage &received : control.log()) sent.push_back(received.message);
+  EXPECT_EQ(sent, std::vector<UINT>{SCI_GETLENGTH});
+  EXPECT_EQ(control.document().text(), "abc");
+}
+
 // Scintilla replaces a target by deleting it and then inserting; when the insertion runs out of
 // memory it leaves the range deleted and answers as ever. Each control here does that, or refuses
 // the whole replacement as a read-only document does, after an edit of the user's own: the run
