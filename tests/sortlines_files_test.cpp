@@ -444,13 +444,16 @@ TEST(SortlinesFiles, LetsGoOfTheInputBeforeTheResultTakesAName) {
 }
 
 // The links of a path are followed from held folders as the kernel follows them: relative and
-// absolute, in the middle and at the end, through "..", up to the kernel's 40 and no further.
+// absolute, in the middle and at the end, through "..", up to the kernel's 40 and no further. A
+// link whose text is empty (a file system may keep one, though Linux makes none) leads nowhere.
 TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
   struct Case {
     const char *name;
     std::vector<std::pair<std::string, std::string>> links; // name in the scratch folder, text
     std::string path;                                       // given to -i, from the scratch folder
     int status;
+    std::string message; // after "sortlines: PATH: " when the run fails
+    std::vector<std::string> interposed = {};
   };
   // c0 -> c1 -> ... -> c39 -> d/doc.txt. (Appended rather than added to a literal, which GCC 12
   // mistakes for an overlapping copy.)
@@ -464,17 +467,25 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
     chain.push_back({linkName(i), i == 39 ? "d/doc.txt" : linkName(i + 1)});
   std::vector<std::pair<std::string, std::string>> tooLong = chain;
   tooLong.insert(tooLong.begin(), {"c", "c0"});
+  const std::string tooMany = std::strerror(ELOOP);
   const Case cases[] = {
-      {"no link", {}, "d/doc.txt", 0},
-      {"a relative link at the end", {{"l", "d/doc.txt"}}, "l", 0},
-      {"a link to a link", {{"l", "m"}, {"m", "d/./doc.txt"}}, "l", 0},
-      {"a link to a folder in the middle", {{"dl", "d"}}, "dl/doc.txt", 0},
-      {"a link through ..", {{"e", "d"}, {"l", "e/../d/doc.txt"}}, "l", 0},
-      {"an absolute link", {{"l", "ABSOLUTE/d/doc.txt"}}, "l", 0},
-      {"40 links", chain, "c0", 0},
-      {"41 links", tooLong, "c", 1},
-      {"a link in a loop", {{"l", "l"}}, "l", 1},
-      {"a file used as a folder", {}, "d/doc.txt/x", 1},
+      {"no link", {}, "d/doc.txt", 0, ""},
+      {"a relative link at the end", {{"l", "d/doc.txt"}}, "l", 0, ""},
+      {"a link to a link", {{"l", "m"}, {"m", "d/./doc.txt"}}, "l", 0, ""},
+      {"a link to a folder in the middle", {{"dl", "d"}}, "dl/doc.txt", 0, ""},
+      {"a link through ..", {{"e", "d"}, {"l", "e/../d/doc.txt"}}, "l", 0, ""},
+      {"an absolute link", {{"l", "ABSOLUTE/d/doc.txt"}}, "l", 0, ""},
+      {"40 links", chain, "c0", 0, ""},
+      {"41 links", tooLong, "c", 1, tooMany},
+      {"a link in a loop", {{"l", "l"}}, "l", 1, tooMany},
+      {"a file used as a folder", {}, "d/doc.txt/x", 1, std::strerror(ENOTDIR)},
+      // The kernel follows the link's real text; the walk reads it empty.
+      {"a link read as empty",
+       {{"l", "d/doc.txt"}},
+       "l",
+       1,
+       "no such file",
+       {"INTERPOSED_EMPTY_LINKS=1"}},
   };
   for (const Case &c : cases) {
     Scratch scratch;
@@ -486,8 +497,11 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
       if (target.rfind("ABSOLUTE", 0) == 0) target = scratch.path.string() + target.substr(8);
       fs::create_symlink(target, scratch.path / name);
     }
-    const Outcome run = runSortlines({"-i", (scratch.path / c.path).string()});
+    const fs::path path = scratch.path / c.path;
+    const Outcome run = runSortlines({"-i", path.string()}, {.interposed = c.interposed});
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, c.status == 0 ? "" : "sortlines: " + path.string() + ": " + c.message + "\n")
+        << c.name;
     EXPECT_EQ(readFile(file), c.status == 0 ? "a\nb\n" : "b\na\n") << c.name;
     for (const auto &[name, text] : c.links)
       EXPECT_TRUE(fs::is_symlink(scratch.path / name)) << c.name << ": " << name;
