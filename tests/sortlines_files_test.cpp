@@ -206,8 +206,9 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     const char *name;
     std::vector<std::string> arguments; // of the run; FILE stands for shared/list
     // Where the run is held: "mmap" once -i has opened the input, before anything else is opened;
-    // "write" once -o has found its output; "fsync" once the result is written and the input let
-    // go, before the result is put in place.
+    // "fstatat" once the kernel has found -o's file, before the walk looks at its name; "write"
+    // once -o has found its output; "fsync" once the result is written and the input let go,
+    // before the result is put in place.
     const char *stop;
     // What the other user does while the run is held.
     std::function<void(const fs::path &shared, const fs::path &secret)> meanwhile;
@@ -312,6 +313,15 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        1,
        meanwhile,
        "rootkey\n",
+       "rootkey\n"},
+      {"an -o file removed between the kernel's lookup and the walk's",
+       {"-o", "FILE", "INPUT"},
+       "fstatat",
+       [](const fs::path &shared, const fs::path &) { fs::remove(shared / "list"); },
+       true,
+       1,
+       meanwhile,
+       "",
        "rootkey\n"},
   };
   for (const Case &c : cases) {
