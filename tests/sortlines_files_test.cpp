@@ -74,11 +74,13 @@ struct Scratch {
 using Names = std::vector<std::string>;
 
 // How a run is started: the preloaded library's settings, the signals it starts with ignored
-// (as under nohup), and a program in front of it (unshare) whose arguments name sortlines.
+// (as under nohup), a program in front of it (unshare) whose arguments name sortlines, and whether
+// it starts with standard input closed (as by `<&-`).
 struct Start {
   std::vector<std::string> interposed = {};
   std::vector<int> ignored = {};
   std::vector<std::string> before = {};
+  bool inputClosed = false;
 };
 
 struct Child {
@@ -110,6 +112,7 @@ void start(Child &run, const std::vector<std::string> &arguments, const Start &h
                              open(out.c_str(), O_WRONLY | O_CREAT, 0600),
                              open(err.c_str(), O_WRONLY | O_CREAT, 0600)};
   for (int i = 0; i < 3; ++i) dup2(descriptors[i], i);
+  if (how.inputClosed) close(0);
   for (int number : how.ignored) signal(number, SIG_IGN);
   if (!how.interposed.empty()) {
     for (const std::string &setting : how.interposed) putenv(const_cast<char *>(setting.c_str()));
@@ -761,6 +764,37 @@ TEST(SortlinesFiles, GivesAccessListsAsTheTrustedToolsDo) {
         }
         EXPECT_EQ(accessOf(results[0]), accessOf(results[1])) << label;
       }
+}
+
+// Started with standard input closed (`<&-`), the run gets descriptor 0 for a file it opens, and
+// takes it for a file like any other: an -o file found there is replaced as usual, and its named
+// temporary is its maker's alone until it has that file's owner and mode. The input is empty, so
+// that it is read whole and closed before the output is looked up.
+TEST(SortlinesFiles, TakesDescriptorZeroForAFileLikeAnyOther) {
+  const Umask mask(022);
+  for (const bool inputClosed : {false, true}) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt", input = scratch.path / "empty.txt";
+    writeFile(file, "old\n");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    writeFile(input, "");
+    const std::string label = inputClosed ? "standard input closed" : "standard input open";
+    Child run;
+    start(run, {"-o", file, input},
+          {.interposed = {"INTERPOSED_REFUSE=O_TMPFILE", "INTERPOSED_STOP_BEFORE=fchown"},
+           .inputClosed = inputClosed});
+    ASSERT_TRUE(run.stopped()) << label << ": " << run.err();
+    Names temporaries = scratch.entries();
+    std::erase_if(temporaries,
+                  [](const std::string &name) { return name.rfind(".doc.txt.", 0) != 0; });
+    EXPECT_EQ(temporaries.size(), 1u) << label;
+    for (const std::string &name : temporaries)
+      EXPECT_EQ(statusOf(scratch.path / name).st_mode & 077, 0u) << label << ": " << name;
+    EXPECT_EQ(run.finish(), 0) << label << ": " << run.err();
+    EXPECT_EQ(readFile(file), "") << label;
+    EXPECT_EQ(statusOf(file).st_mode & 07777, 0640u) << label;
+    EXPECT_EQ(scratch.entries(), (Names{"doc.txt", "empty.txt"})) << label;
+  }
 }
 
 // Without /proc (a chroot, a container), a replaced file still gets the original's access list,
