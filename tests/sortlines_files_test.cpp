@@ -563,6 +563,32 @@ TEST(SortlinesFiles, NamesTheTemporaryFromTheStartWhereItCannotBeLinkedLater) {
   }
 }
 
+// A named temporary's name is drawn at random; one already taken is drawn again, up to 100 names,
+// after which the run gives up and writes nothing.
+TEST(SortlinesFiles, DrawsAnotherTemporaryNameWhileOneIsTaken) {
+  const struct {
+    int taken; // names in a row whose O_EXCL open answers EEXIST
+    int status;
+  } cases[] = {{99, 0}, {100, 1}};
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt";
+    writeFile(file, "b\na\n");
+    const std::string taken =
+        "INTERPOSED_FAIL=exclusive:" + std::to_string(EEXIST) + ":1-" + std::to_string(c.taken);
+    const Outcome run =
+        runSortlines({"-i", file}, {.interposed = {"INTERPOSED_REFUSE=O_TMPFILE", taken}});
+    const std::string label = std::to_string(c.taken) + " names taken";
+    EXPECT_EQ(run.status, c.status) << label << ": " << run.err;
+    EXPECT_EQ(run.err, c.status == 0 ? ""
+                                     : "sortlines: " + file.string() +
+                                           ": cannot write: " + std::strerror(EEXIST) + "\n")
+        << label;
+    EXPECT_EQ(readFile(file), c.status == 0 ? "a\nb\n" : "b\na\n") << label;
+    EXPECT_EQ(scratch.entries(), Names{"doc.txt"}) << label;
+  }
+}
+
 // A new file is put in place only where no file has come meanwhile; a file system without
 // RENAME_NOREPLACE (EINVAL) gets a check of the name instead, and the same answer.
 TEST(SortlinesFiles, PutsANewFileOnlyWhereNoneCameMeanwhile) {
