@@ -879,9 +879,18 @@ TEST(SortlinesFiles, ReplacesFilesWithoutProc) {
   }
 }
 
+// The descriptors the process has open, by number.
+std::vector<int> openDescriptors() {
+  std::vector<int> open;
+  for (int descriptor = 0; descriptor < 1024; ++descriptor)
+    if (fcntl(descriptor, F_GETFD) != -1) open.push_back(descriptor);
+  return open;
+}
+
 // A replacement moves on only by the call its state calls for: finishing one that was never
 // started, or is done, or starting one twice fails with EINVAL and writes nothing, and the file
-// stays as it was.
+// stays as it was. Once dropped, it has closed what it opened and nothing of the caller's, however
+// often it was closed before.
 TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
   const struct {
     const char *name;
@@ -897,6 +906,7 @@ TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
     Scratch scratch;
     const fs::path file = scratch.path / "doc.txt";
     writeFile(file, "b\na\n");
+    const std::vector<int> openBefore = openDescriptors();
     Replacement replacement;
     bool started = true;
     for (int i = 0; i < c.starts; ++i) started = startReplacement(file, replacement);
@@ -914,6 +924,7 @@ TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
       EXPECT_EQ(error, EINVAL) << c.name;
     }
     dropReplacement(replacement);
+    EXPECT_EQ(openDescriptors(), openBefore) << c.name;
     // A replacement finished once has put its empty file in place.
     EXPECT_EQ(readFile(file), c.starts == 1 ? "" : "b\na\n") << c.name;
     EXPECT_EQ(scratch.entries(), Names{"doc.txt"}) << c.name;
