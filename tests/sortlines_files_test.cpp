@@ -74,11 +74,13 @@ struct Scratch {
 using Names = std::vector<std::string>;
 
 // How a run is started: the preloaded library's settings, the signals it starts with ignored
-// (as under nohup), and a program in front of it (unshare) whose arguments name sortlines.
+// (as under nohup), a program in front of it (unshare) whose arguments name sortlines, and whether
+// it starts with standard input closed (as by `<&-`).
 struct Start {
   std::vector<std::string> interposed = {};
   std::vector<int> ignored = {};
   std::vector<std::string> before = {};
+  bool inputClosed = false;
 };
 
 struct Child {
@@ -110,6 +112,7 @@ void start(Child &run, const std::vector<std::string> &arguments, const Start &h
                              open(out.c_str(), O_WRONLY | O_CREAT, 0600),
                              open(err.c_str(), O_WRONLY | O_CREAT, 0600)};
   for (int i = 0; i < 3; ++i) dup2(descriptors[i], i);
+  if (how.inputClosed) close(0);
   for (int number : how.ignored) signal(number, SIG_IGN);
   if (!how.interposed.empty()) {
     for (const std::string &setting : how.interposed) putenv(const_cast<char *>(setting.c_str()));
@@ -206,8 +209,9 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     const char *name;
     std::vector<std::string> arguments; // of the run; FILE stands for shared/list
     // Where the run is held: "mmap" once -i has opened the input, before anything else is opened;
-    // "write" once -o has found its output; "fsync" once the result is written and the input let
-    // go, before the result is put in place.
+    // "fstatat" once the kernel has found -o's file, before the walk looks at its name; "write"
+    // once -o has found its output; "fsync" once the result is written and the input let go,
+    // before the result is put in place.
     const char *stop;
     // What the other user does while the run is held.
     std::function<void(const fs::path &shared, const fs::path &secret)> meanwhile;
@@ -312,6 +316,15 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        1,
        meanwhile,
        "rootkey\n",
+       "rootkey\n"},
+      {"an -o file removed between the kernel's lookup and the walk's",
+       {"-o", "FILE", "INPUT"},
+       "fstatat",
+       [](const fs::path &shared, const fs::path &) { fs::remove(shared / "list"); },
+       true,
+       1,
+       meanwhile,
+       "",
        "rootkey\n"},
   };
   for (const Case &c : cases) {
@@ -444,13 +457,16 @@ TEST(SortlinesFiles, LetsGoOfTheInputBeforeTheResultTakesAName) {
 }
 
 // The links of a path are followed from held folders as the kernel follows them: relative and
-// absolute, in the middle and at the end, through "..", up to the kernel's 40 and no further.
+// absolute, in the middle and at the end, through "..", up to the kernel's 40 and no further. A
+// link whose text is empty (a file system may keep one, though Linux makes none) leads nowhere.
 TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
   struct Case {
     const char *name;
     std::vector<std::pair<std::string, std::string>> links; // name in the scratch folder, text
     std::string path;                                       // given to -i, from the scratch folder
     int status;
+    std::string message; // after "sortlines: PATH: " when the run fails
+    std::vector<std::string> interposed = {};
   };
   // c0 -> c1 -> ... -> c39 -> d/doc.txt. (Appended rather than added to a literal, which GCC 12
   // mistakes for an overlapping copy.)
@@ -464,17 +480,25 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
     chain.push_back({linkName(i), i == 39 ? "d/doc.txt" : linkName(i + 1)});
   std::vector<std::pair<std::string, std::string>> tooLong = chain;
   tooLong.insert(tooLong.begin(), {"c", "c0"});
+  const std::string tooMany = std::strerror(ELOOP);
   const Case cases[] = {
-      {"no link", {}, "d/doc.txt", 0},
-      {"a relative link at the end", {{"l", "d/doc.txt"}}, "l", 0},
-      {"a link to a link", {{"l", "m"}, {"m", "d/./doc.txt"}}, "l", 0},
-      {"a link to a folder in the middle", {{"dl", "d"}}, "dl/doc.txt", 0},
-      {"a link through ..", {{"e", "d"}, {"l", "e/../d/doc.txt"}}, "l", 0},
-      {"an absolute link", {{"l", "ABSOLUTE/d/doc.txt"}}, "l", 0},
-      {"40 links", chain, "c0", 0},
-      {"41 links", tooLong, "c", 1},
-      {"a link in a loop", {{"l", "l"}}, "l", 1},
-      {"a file used as a folder", {}, "d/doc.txt/x", 1},
+      {"no link", {}, "d/doc.txt", 0, ""},
+      {"a relative link at the end", {{"l", "d/doc.txt"}}, "l", 0, ""},
+      {"a link to a link", {{"l", "m"}, {"m", "d/./doc.txt"}}, "l", 0, ""},
+      {"a link to a folder in the middle", {{"dl", "d"}}, "dl/doc.txt", 0, ""},
+      {"a link through ..", {{"e", "d"}, {"l", "e/../d/doc.txt"}}, "l", 0, ""},
+      {"an absolute link", {{"l", "ABSOLUTE/d/doc.txt"}}, "l", 0, ""},
+      {"40 links", chain, "c0", 0, ""},
+      {"41 links", tooLong, "c", 1, tooMany},
+      {"a link in a loop", {{"l", "l"}}, "l", 1, tooMany},
+      {"a file used as a folder", {}, "d/doc.txt/x", 1, std::strerror(ENOTDIR)},
+      // The kernel follows the link's real text; the walk reads it empty.
+      {"a link read as empty",
+       {{"l", "d/doc.txt"}},
+       "l",
+       1,
+       "no such file",
+       {"INTERPOSED_EMPTY_LINKS=1"}},
   };
   for (const Case &c : cases) {
     Scratch scratch;
@@ -486,8 +510,11 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
       if (target.rfind("ABSOLUTE", 0) == 0) target = scratch.path.string() + target.substr(8);
       fs::create_symlink(target, scratch.path / name);
     }
-    const Outcome run = runSortlines({"-i", (scratch.path / c.path).string()});
+    const fs::path path = scratch.path / c.path;
+    const Outcome run = runSortlines({"-i", path.string()}, {.interposed = c.interposed});
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, c.status == 0 ? "" : "sortlines: " + path.string() + ": " + c.message + "\n")
+        << c.name;
     EXPECT_EQ(readFile(file), c.status == 0 ? "a\nb\n" : "b\na\n") << c.name;
     for (const auto &[name, text] : c.links)
       EXPECT_TRUE(fs::is_symlink(scratch.path / name)) << c.name << ": " << name;
@@ -533,6 +560,32 @@ TEST(SortlinesFiles, NamesTheTemporaryFromTheStartWhereItCannotBeLinkedLater) {
       EXPECT_EQ(scratch.entries(), inPlace ? Names{"doc.txt"} : (Names{"doc.txt", "in.txt"}))
           << label;
     }
+  }
+}
+
+// A named temporary's name is drawn at random; one already taken is drawn again, up to 100 names,
+// after which the run gives up and writes nothing.
+TEST(SortlinesFiles, DrawsAnotherTemporaryNameWhileOneIsTaken) {
+  const struct {
+    int taken; // names in a row whose O_EXCL open answers EEXIST
+    int status;
+  } cases[] = {{99, 0}, {100, 1}};
+  for (const auto &c : cases) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt";
+    writeFile(file, "b\na\n");
+    const std::string taken =
+        "INTERPOSED_FAIL=exclusive:" + std::to_string(EEXIST) + ":1-" + std::to_string(c.taken);
+    const Outcome run =
+        runSortlines({"-i", file}, {.interposed = {"INTERPOSED_REFUSE=O_TMPFILE", taken}});
+    const std::string label = std::to_string(c.taken) + " names taken";
+    EXPECT_EQ(run.status, c.status) << label << ": " << run.err;
+    EXPECT_EQ(run.err, c.status == 0 ? ""
+                                     : "sortlines: " + file.string() +
+                                           ": cannot write: " + std::strerror(EEXIST) + "\n")
+        << label;
+    EXPECT_EQ(readFile(file), c.status == 0 ? "a\nb\n" : "b\na\n") << label;
+    EXPECT_EQ(scratch.entries(), Names{"doc.txt"}) << label;
   }
 }
 
@@ -739,6 +792,37 @@ TEST(SortlinesFiles, GivesAccessListsAsTheTrustedToolsDo) {
       }
 }
 
+// Started with standard input closed (`<&-`), the run gets descriptor 0 for a file it opens, and
+// takes it for a file like any other: an -o file found there is replaced as usual, and its named
+// temporary is its maker's alone until it has that file's owner and mode. The input is empty, so
+// that it is read whole and closed before the output is looked up.
+TEST(SortlinesFiles, TakesDescriptorZeroForAFileLikeAnyOther) {
+  const Umask mask(022);
+  for (const bool inputClosed : {false, true}) {
+    Scratch scratch;
+    const fs::path file = scratch.path / "doc.txt", input = scratch.path / "empty.txt";
+    writeFile(file, "old\n");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    writeFile(input, "");
+    const std::string label = inputClosed ? "standard input closed" : "standard input open";
+    Child run;
+    start(run, {"-o", file, input},
+          {.interposed = {"INTERPOSED_REFUSE=O_TMPFILE", "INTERPOSED_STOP_BEFORE=fchown"},
+           .inputClosed = inputClosed});
+    ASSERT_TRUE(run.stopped()) << label << ": " << run.err();
+    Names temporaries = scratch.entries();
+    std::erase_if(temporaries,
+                  [](const std::string &name) { return name.rfind(".doc.txt.", 0) != 0; });
+    EXPECT_EQ(temporaries.size(), 1u) << label;
+    for (const std::string &name : temporaries)
+      EXPECT_EQ(statusOf(scratch.path / name).st_mode & 077, 0u) << label << ": " << name;
+    EXPECT_EQ(run.finish(), 0) << label << ": " << run.err();
+    EXPECT_EQ(readFile(file), "") << label;
+    EXPECT_EQ(statusOf(file).st_mode & 07777, 0640u) << label;
+    EXPECT_EQ(scratch.entries(), (Names{"doc.txt", "empty.txt"})) << label;
+  }
+}
+
 // Without /proc (a chroot, a container), a replaced file still gets the original's access list,
 // attributes and owner, a new file is made, and -o through a dangling link makes the file it
 // names: nothing goes through /proc/self/fd.
@@ -795,9 +879,18 @@ TEST(SortlinesFiles, ReplacesFilesWithoutProc) {
   }
 }
 
+// The descriptors the process has open, by number.
+std::vector<int> openDescriptors() {
+  std::vector<int> open;
+  for (int descriptor = 0; descriptor < 1024; ++descriptor)
+    if (fcntl(descriptor, F_GETFD) != -1) open.push_back(descriptor);
+  return open;
+}
+
 // A replacement moves on only by the call its state calls for: finishing one that was never
 // started, or is done, or starting one twice fails with EINVAL and writes nothing, and the file
-// stays as it was.
+// stays as it was. Once dropped, it has closed what it opened and nothing of the caller's, however
+// often it was closed before.
 TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
   const struct {
     const char *name;
@@ -813,6 +906,7 @@ TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
     Scratch scratch;
     const fs::path file = scratch.path / "doc.txt";
     writeFile(file, "b\na\n");
+    const std::vector<int> openBefore = openDescriptors();
     Replacement replacement;
     bool started = true;
     for (int i = 0; i < c.starts; ++i) started = startReplacement(file, replacement);
@@ -830,6 +924,7 @@ TEST(SortlinesFiles, RefusesReplacementCallsOutOfTurn) {
       EXPECT_EQ(error, EINVAL) << c.name;
     }
     dropReplacement(replacement);
+    EXPECT_EQ(openDescriptors(), openBefore) << c.name;
     // A replacement finished once has put its empty file in place.
     EXPECT_EQ(readFile(file), c.starts == 1 ? "" : "b\na\n") << c.name;
     EXPECT_EQ(scratch.entries(), Names{"doc.txt"}) << c.name;

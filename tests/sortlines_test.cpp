@@ -306,14 +306,21 @@ TEST(Sortlines, ReportsEachErrorOnOneLineAndWritesNothing) {
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{});
 }
 
+// A file the run may not open, as its input or to replace in place, where the path leads to it.
 TEST(Sortlines, ReportsAFileItMayNotRead) {
   Scratch scratch;
   const fs::path file = scratch.path / "secret.txt";
   writeFile(file, "b\na\n");
   fs::permissions(file, fs::perms::none);
-  const Outcome run = runSortlines({file}, "", {.unprivileged = true});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "sortlines: " + file.string() + ": permission denied\n");
+  for (const bool inPlace : {false, true}) {
+    const Outcome run = runSortlines(inPlace ? std::vector<std::string>{"-i", file}
+                                             : std::vector<std::string>{file},
+                                     "", {.unprivileged = true});
+    const char *label = inPlace ? "-i" : "input";
+    EXPECT_EQ(run.status, 1) << label;
+    EXPECT_EQ(run.err, "sortlines: " + file.string() + ": permission denied\n") << label;
+  }
+  EXPECT_EQ(readFile(file), "b\na\n");
 }
 
 // Lines of nine digits, about `bytes` of them, in no order.

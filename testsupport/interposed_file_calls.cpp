@@ -2,15 +2,21 @@
 // carries no hook of its own: it stops the program just before a call, refuses what a file system
 // or an older kernel would refuse, or fails a call as a full disk would. Set by environment:
 //
-//   INTERPOSED_STOP_BEFORE=mmap|write|fsync|linkat|rename  raise SIGSTOP before the first such
-//       call (a mapping of a file or a write to a descriptor above 2; any of rename, renameat,
-//       renameat2), once: the test then changes what it likes and sends SIGCONT. The first mapping
-//       of a file is the input's, once it is open and before anything is written.
+//   INTERPOSED_STOP_BEFORE=mmap|write|fsync|linkat|rename|fstatat|fchown  raise SIGSTOP before
+//       the first such call (a mapping of a file or a write to a descriptor above 2; any of
+//       rename, renameat, renameat2), once: the test then changes what it likes and sends SIGCONT.
+//       The first mapping of a file is the input's, once it is open and before anything is
+//       written; the first fstatat is the look at the last name of -o's path, once the kernel has
+//       found what is there; the first fchown comes once the result is written, before the
+//       temporary gets the replaced file's owner and mode.
 //   INTERPOSED_REFUSE=O_TMPFILE,AT_EMPTY_PATH  an open with O_TMPFILE fails with EOPNOTSUPP, as on
 //       a file system without it; a linkat with AT_EMPTY_PATH fails with ENOENT, as on a kernel
 //       that asks for CAP_DAC_READ_SEARCH.
-//   INTERPOSED_FAIL=CALL:ERRNO:N  the Nth call (from 1) of CALL fails with errno ERRNO (a number).
-//       CALL is one of the names above, or "open" for any open.
+//   INTERPOSED_FAIL=CALL:ERRNO:N  the Nth call (from 1) of CALL fails with errno ERRNO (a number);
+//       N-M fails the Nth to the Mth. CALL is one of the names above, "open" for any open, or
+//       "exclusive" for an open with O_EXCL (a named temporary's, whose name may be taken).
+//   INTERPOSED_EMPTY_LINKS=1  readlinkat answers an empty text for every link, as a file system
+//       that keeps empty links would (Linux itself refuses to make one).
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -20,6 +26,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -45,7 +52,7 @@ void stopBefore(const char *call) {
   raise(SIGSTOP);
 }
 
-// Whether this call of `call` is the one INTERPOSED_FAIL names; errno is then set for it.
+// Whether this call of `call` is one that INTERPOSED_FAIL names; errno is then set for it.
 bool failsNow(const char *call) {
   static std::atomic<long> calls{0};
   const char *wanted = std::getenv("INTERPOSED_FAIL");
@@ -56,8 +63,10 @@ bool failsNow(const char *call) {
     return false;
   char *end = nullptr;
   const long error = std::strtol(colon + 1, &end, 10);
-  const long nth = *end == ':' ? std::strtol(end + 1, nullptr, 10) : 1;
-  if (++calls != nth) return false;
+  const long first = *end == ':' ? std::strtol(end + 1, &end, 10) : 1;
+  const long last = *end == '-' ? std::strtol(end + 1, nullptr, 10) : first;
+  const long number = ++calls;
+  if (number < first || number > last) return false;
   errno = static_cast<int>(error);
   return true;
 }
@@ -75,7 +84,7 @@ mode_t modeOf(int flags, va_list arguments) {
 
 // Whether an open with `flags` is refused, with errno set.
 bool refusedOpen(int flags) {
-  if (failsNow("open")) return true;
+  if (failsNow("open") || ((flags & O_EXCL) && failsNow("exclusive"))) return true;
   if ((flags & O_TMPFILE) != O_TMPFILE || !listed("INTERPOSED_REFUSE", "O_TMPFILE")) return false;
   errno = EOPNOTSUPP;
   return true;
@@ -141,6 +150,23 @@ int linkat(int from, const char *old, int to, const char *now, int flags) {
   }
   return next<int (*)(int, const char *, int, const char *, int)>("linkat")(from, old, to, now,
                                                                             flags);
+}
+
+int fstatat(int directory, const char *path, struct stat *status, int flags) {
+  stopBefore("fstatat");
+  return next<int (*)(int, const char *, struct stat *, int)>("fstatat")(directory, path, status,
+                                                                         flags);
+}
+
+int fchown(int descriptor, uid_t owner, gid_t group) {
+  stopBefore("fchown");
+  return next<int (*)(int, uid_t, gid_t)>("fchown")(descriptor, owner, group);
+}
+
+ssize_t readlinkat(int directory, const char *path, char *text, size_t size) {
+  if (std::getenv("INTERPOSED_EMPTY_LINKS")) return 0;
+  return next<ssize_t (*)(int, const char *, char *, size_t)>("readlinkat")(directory, path, text,
+                                                                            size);
 }
 
 int rename(const char *old, const char *now) {
