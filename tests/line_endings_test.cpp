@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +74,9 @@ TEST(LineEndings, SplitsAsTheByteByByteReference) {
               static_cast<std::size_t>(std::count(text.begin(), text.end(), ending.delimiter)))
         << visible(text);
   }
+  // Told of more delimiters than a size can count lines, it runs out of memory before it splits,
+  // rather than reserve room for the wrapped count and grow the list line by line.
+  EXPECT_THROW(splitLines("a\nb\n", '\n', SIZE_MAX), std::bad_alloc);
 }
 
 // The count runs 16 bytes at a time in byte-wide counters that are summed before they can wrap:

@@ -246,6 +246,9 @@ TEST(OrderThresholds, WorkingMemoryPastA32BitSizeIsNoSize) {
   constexpr std::uint64_t perLine = recordsInTheLineList ? 16 : 32;
   constexpr std::uint64_t counts = std::uint64_t{1} << 18;
   constexpr std::uint64_t lastThatFits = (UINT32_MAX - counts) / perLine;
+  // The counts come with 2^17 lines, the size the benchmarks' notes give for the block, and not
+  // with one line fewer: written out here, as the rows at the limit move with the limit itself.
+  constexpr std::uint64_t countsFrom = std::uint64_t{1} << 17;
   // 2^27 lines of 32 bytes wrap to nothing at all; of 16 bytes, 2^28 lines do.
   const std::uint64_t lineCounts[] = {2,
                                       wideLimit - 1,
@@ -256,7 +259,7 @@ TEST(OrderThresholds, WorkingMemoryPastA32BitSizeIsNoSize) {
                                       std::uint64_t{1} << 28,
                                       UINT32_MAX};
   for (const std::uint64_t count : lineCounts) {
-    const std::uint64_t bytes = perLine * count + (count >= wideLimit ? counts : 0);
+    const std::uint64_t bytes = perLine * count + (count >= countsFrom ? counts : 0);
     const auto narrow =
         count <= lastThatFits ? std::optional(static_cast<std::uint32_t>(bytes)) : std::nullopt;
     EXPECT_EQ(radixOrderBytes(static_cast<std::uint32_t>(count)), narrow) << count << " lines";
