@@ -296,6 +296,9 @@ TEST(Sortlines, ReportsEachErrorOnOneLineAndWritesNothing) {
        1,
        folder + "/missing/out.txt: cannot write: no such file"},
       {{"-o", "/dev/full"}, "a\n", 1, "/dev/full: cannot write: no space left on the device"},
+      // A slash at the end names a folder: nothing may be made under the name without it.
+      {{"-o", folder + "/new/"}, "a\n", 1, folder + "/new/: cannot write: no such file"},
+      {{"-o", ""}, "a\n", 1, ": cannot write: no such file"},
   };
   for (const ErrorCase &c : cases) {
     const Outcome run = runSortlines(c.arguments, c.input);

@@ -203,6 +203,11 @@ Failure findFileToReplace(const std::string &path, FilePlace &place) {
 }
 
 Failure findPlaceToWrite(const std::string &path, FilePlace &place) {
+  // The kernel finds nothing at an empty name, where the walk would stop at the current folder.
+  if (path.empty()) {
+    errno = ENOENT;
+    return Failure::system;
+  }
   struct stat kernel;
   const int found = openAsTheKernelWould(path, kernel);
   if (found < 0 && errno != ENOENT) return Failure::system;
