@@ -298,6 +298,7 @@ TEST(Sortlines, ReportsEachErrorOnOneLineAndWritesNothing) {
       {{"-o", "/dev/full"}, "a\n", 1, "/dev/full: cannot write: no space left on the device"},
       // A slash at the end names a folder: nothing may be made under the name without it.
       {{"-o", folder + "/new/"}, "a\n", 1, folder + "/new/: cannot write: no such file"},
+      {{"-o", folder + "/new/."}, "a\n", 1, folder + "/new/.: cannot write: no such file"},
       {{"-o", ""}, "a\n", 1, ": cannot write: no such file"},
   };
   for (const ErrorCase &c : cases) {
@@ -875,16 +876,25 @@ TEST(Sortlines, WritesDirectlyToWhatIsNotARegularFile) {
   close(reader);
   EXPECT_TRUE(fs::is_fifo(fifo));
 
-  writeFile(out, "");
-  const ino_t shellFile = statusOf(out).st_ino;
-  writeFile(io.path / "in", "b\na\n");
-  const pid_t child = startSortlines({"-o", "/dev/stdout"}, io.path / "in", out, io.path / "err");
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(io.path / "err");
-  EXPECT_EQ(statusOf(out).st_ino, shellFile) << "the shell's file was renamed over";
-  EXPECT_EQ(readFile(out), "a\nb\n");
-  EXPECT_EQ(sortedEntries(io), (std::vector<std::string>{"err", "in", "out"}));
+  // Also through a relative link in another folder, which names a link beside it, not one in the
+  // working folder.
+  fs::create_directory(scratch.path / "links");
+  fs::create_symlink("/dev/stdout", scratch.path / "links" / "stdout");
+  fs::create_symlink("stdout", scratch.path / "links" / "out");
+  for (const std::string name :
+       {std::string("/dev/stdout"), (scratch.path / "links/out").string()}) {
+    writeFile(out, "");
+    const ino_t shellFile = statusOf(out).st_ino;
+    writeFile(io.path / "in", "b\na\n");
+    const pid_t child = startSortlines({"-o", name}, io.path / "in", out, io.path / "err");
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << name << ": " << readFile(io.path / "err");
+    EXPECT_EQ(statusOf(out).st_ino, shellFile) << name << ": the shell's file was renamed over";
+    EXPECT_EQ(readFile(out), "a\nb\n") << name;
+    EXPECT_EQ(sortedEntries(io), (std::vector<std::string>{"err", "in", "out"})) << name;
+  }
 }
 
 // A file whose name is as long as the file system allows (255 bytes here): the temporary beside it
@@ -969,6 +979,9 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
        R"(exec "$0" -s "$2" "$1" -o /proc/self/fd/1 1<> "$1")"},
       {"f -o a link to /dev/fd/1, 1<> f", lines, "12:21",
        R"(ln -s /dev/fd/1 "$1.out" && exec "$0" -s "$2" "$1" -o "$1.out" 1<> "$1")"},
+      {"f -o a relative link, in another folder, to a link to /dev/fd/1, 1<> f", lines, "12:21",
+       R"(mkdir "$1.d" && ln -s /dev/fd/1 "$1.d/fd" && ln -s fd "$1.d/out" &&)"
+       R"( exec "$0" -s "$2" "$1" -o "$1.d/out" 1<> "$1")"},
       {"f 1<> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
       {"f 1<> f, the result longer", growing, "0:4", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
       {"f -o f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o "$1")"},
