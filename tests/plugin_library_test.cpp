@@ -226,6 +226,8 @@ TEST(PluginLibrary, HostRefusesAModuleItCannotUse) {
     EXPECT_EQ(error, r.error) << r.module;
     EXPECT_EQ(host.failure(), "") << "the host itself is whole";
     EXPECT_EQ(host.menuItems().size(), 0u) << r.module;
+    EXPECT_EQ(host.commandCount(), 0) << r.module;
+    EXPECT_FALSE(host.pick("Ascending")) << r.module;
   }
 }
 
