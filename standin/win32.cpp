@@ -194,7 +194,11 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR, DWORD, int, int, int, int,
 
 BOOL DestroyWindow(HWND window) { return state().windows.erase(window) ? TRUE : FALSE; }
 
-LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
+// A window that leaves the question to the system lets the session end, as on Windows; the rest of
+// what Windows would do for a window (painting, sizing) has no place here and answers 0.
+LRESULT DefWindowProcA(HWND, UINT message, WPARAM, LPARAM) {
+  return message == WM_QUERYENDSESSION ? TRUE : 0;
+}
 
 LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
   Window *found = findWindow(window);

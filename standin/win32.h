@@ -59,6 +59,8 @@ inline constexpr int GWLP_USERDATA = -21;
 // A menu pick reaches the main window as this message: the item's identifier in the low word of
 // wParam, and lParam 0 (a control's notification carries the control's window there).
 inline constexpr UINT WM_COMMAND = 0x0111;
+// Every top-level window is asked whether the session may end; our views are top-level windows.
+inline constexpr UINT WM_QUERYENDSESSION = 0x0011;
 
 struct MENUITEMINFOA {
   UINT cbSize;

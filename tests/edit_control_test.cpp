@@ -2,6 +2,7 @@
 // replacement and undo.
 #include "hosts/editcontrol/edit_messages.h"
 #include "hosts/editcontrol/memory_edit_control.h"
+#include "hosts/parts/edit_window.h"
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
 #include "tests/guarded_bytes.h"
@@ -364,6 +365,18 @@ TEST(MemoryEditControl, AnswersAtTheEdgesOfItsMessages) {
   EXPECT_EQ(send(control, SCI_CANUNDO), 0);
   send(control, SCI_UNDO);
   EXPECT_EQ(control.text(), "\xC3\xA9\tx\ny!");
+}
+
+// Its window takes edit-control messages to the control and leaves a window's other traffic to the
+// system, as the real engine's window does: Windows asks the views, top-level windows, whether the
+// session may end, and the control's 0 for a message it does not know would say no.
+TEST(MemoryEditControl, ItsWindowLeavesOrdinaryWindowMessagesToTheSystem) {
+  MemoryEditControl control;
+  control.setText("abc");
+  const HWND window = createEditWindow(control);
+  EXPECT_EQ(SendMessageA(window, SCI_GETLENGTH, 0, 0), 3);
+  EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+  DestroyWindow(window);
 }
 
 TEST(MemoryEditControl, SelectsAnchorAndCaretInEitherOrder) {

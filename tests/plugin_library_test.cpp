@@ -32,6 +32,9 @@ struct LoadedHost : HeadlessHost {
   bool loaded = false;
 };
 
+int strayRuns = 0;
+void PLUGIN_CALL countStrayRun() { ++strayRuns; }
+
 // The host runs a command only for a WM_COMMAND from its menu (lParam 0) with an identifier it gave
 // an item: a control's notification or an unknown identifier runs nothing.
 TEST(PluginLibrary, TheHostRunsTheCommandOfThePickedIdentifier) {
@@ -66,6 +69,17 @@ TEST(PluginLibrary, TheHostRunsTheCommandOfThePickedIdentifier) {
       EXPECT_NE(idOf(i), idOf(i - 1) + 1);
     }
   }
+  // An identifier no item has runs nothing, whatever lies after the table: here an entry with that
+  // very identifier, which a window reading one entry too far would run.
+  strayRuns = 0;
+  CommandItem entries[] = {{"Ascending", nullptr, 1, 0}, {"Stray", countStrayRun, 2, 0}};
+  HostWindowState state;
+  state.commands = entries;
+  state.commandCount = 1;
+  const HWND mainWindow = createHostWindow(state);
+  SendMessageA(mainWindow, WM_COMMAND, 2, 0);
+  EXPECT_EQ(strayRuns, 0) << "a command past the end of the table ran";
+  DestroyWindow(mainWindow);
 }
 
 // A pick finds the item by its whole caption, exactly; a caption the menu does not hold picks
@@ -228,6 +242,8 @@ TEST(PluginLibrary, HostRefusesAModuleItCannotUse) {
     EXPECT_EQ(error, r.error) << r.module;
     EXPECT_EQ(host.failure(), "") << "the host itself is whole";
     EXPECT_EQ(host.menuItems().size(), 0u) << r.module;
+    EXPECT_EQ(host.commandCount(), 0) << r.module;
+    EXPECT_FALSE(host.pick("Ascending")) << r.module;
   }
 }
 

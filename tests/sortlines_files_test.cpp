@@ -5,8 +5,10 @@
 // program is stopped or refused from outside it, by a preloaded library
 // (testsupport/interposed_file_calls.cpp), so what runs is what ships. The file code is also
 // called directly, built with the C++ library's checks on.
+#include "hosts/editcontrol/edit_messages.h"
 #include "hosts/sortlines/file_io.h"
 #include "hosts/sortlines/replacement.h"
+#include "hosts/sortlines/saving_control.h"
 #include "tests/address_sanitizer.h"
 
 #include <gtest/gtest.h>
@@ -953,6 +955,32 @@ TEST(SortlinesFiles, TakesAnInputWithoutAFileForNoOutput) {
       EXPECT_EQ(input.bytes(), "") << label;
     }
   EXPECT_EQ(scratch.entries(), Names{});
+}
+
+// sortlines' control writes out only a replacement of a target inside the document; one outside it
+// is the in-memory control's business, answered and applied as there, and nothing is written.
+TEST(SortlinesFiles, LeavesATargetOutsideTheDocumentToTheMemoryControl) {
+  const std::pair<LRESULT, LRESULT> targets[] = {{-1, 2}, {3, 1}, {1, 9}};
+  for (const auto &[start, end] : targets) {
+    const std::string label = std::to_string(start) + ".." + std::to_string(end);
+    Scratch scratch;
+    Output output((scratch.path / "out.txt").string());
+    SavingEditControl saving(output);
+    MemoryEditControl memory;
+    LRESULT answers[2];
+    MemoryEditControl *controls[] = {&saving, &memory};
+    for (int i = 0; i < 2; ++i) {
+      controls[i]->setText("b\na\n");
+      controls[i]->handleMessage(SCI_SETTARGETSTART, static_cast<WPARAM>(start), 0);
+      controls[i]->handleMessage(SCI_SETTARGETEND, static_cast<WPARAM>(end), 0);
+      answers[i] = controls[i]->handleMessage(SCI_REPLACETARGET, 1, reinterpret_cast<LPARAM>("x"));
+    }
+    EXPECT_EQ(answers[0], answers[1]) << label;
+    EXPECT_EQ(saving.text(), memory.text()) << label;
+    EXPECT_EQ(saving.savedReplacements(), 0) << label;
+    EXPECT_EQ(saving.writeError(), "") << label;
+    EXPECT_EQ(scratch.entries(), Names{}) << label;
+  }
 }
 
 // The program that ships reads no test variable: tests stop it from outside.
