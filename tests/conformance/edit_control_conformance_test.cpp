@@ -166,6 +166,7 @@ TEST(EditControlConformance, AnswersTheHostsMessagesAsTheEngine) {
       {"caret past the end", SCI_SETCURRENTPOS, 9, nullptr},
       {"anchor", SCI_SETANCHOR, 1, nullptr},
       {"add text at the caret", SCI_ADDTEXT, 2, "pq"},
+      {"add text from no string", SCI_ADDTEXT, 2, nullptr},
       {"append text", SCI_APPENDTEXT, 2, "pq"},
   };
   const auto outcome = [](HWND window, const auto &call) {
