@@ -194,8 +194,6 @@ LRESULT MemoryEditControl::answer(UINT message, WPARAM wParam, LPARAM lParam) {
   case SCI_SETCODEPAGE:
     utf8_ = static_cast<int>(wParam) == SC_CP_UTF8;
     return 0;
-  case SCI_GETCODEPAGE:
-    return utf8_ ? SC_CP_UTF8 : 0;
   case SCI_GETSTATUS:
     return status_;
   case SCI_GETCHARACTERPOINTER:
