@@ -1,5 +1,6 @@
 // Running out of memory at any allocation of a sort run leaves the document as it was and leaks
 // nothing. The global allocation functions are replaced, so this is a program of its own.
+#include "hosts/editcontrol/edit_messages.h"
 #include "hosts/parts/headless_host.h"
 #include "module/sort/sort_lines.h"
 #include "module/sort/sort_options.h"
@@ -24,6 +25,8 @@ long liveAllocations = 0;
 // While set, every allocation that answers null instead of throwing fails, and no other: the
 // module's trial of the control's memory, and the control's line index.
 bool refusingWithoutThrowing = false;
+// While set, every allocation fails, throwing or not.
+bool everyAllocationFails = false;
 
 // Null when this is the allocation chosen to fail.
 void *allocateOrFail(std::size_t size, bool throwing) {
@@ -32,7 +35,7 @@ void *allocateOrFail(std::size_t size, bool throwing) {
     failedWithoutThrowing = true;
     return nullptr;
   }
-  if (allocationsUntilFailure == 0) {
+  if (allocationsUntilFailure == 0 || everyAllocationFails) {
     allocationsUntilFailure = -1;
     failureInjected = true;
     failedWithoutThrowing = !throwing;
@@ -310,6 +313,28 @@ TEST(AllocationFailure, AnswersLineQuestionsWithoutALineIndex) {
       EXPECT_EQ(withoutMemory([&] { return starved.lineFromPosition(position); }),
                 indexed.lineFromPosition(position))
           << visible(text) << " at " << position;
+  }
+}
+
+// Without undo, a document replaced whole by text no longer than itself (as a sort of the whole
+// document without new line ends is) takes no fresh memory: it goes into the old text's storage,
+// so a host that could load a document near its memory's end can still have it sorted.
+TEST(AllocationFailure, ReplacesAWholeDocumentWithoutUndoInItsOwnStorage) {
+  const std::string document = "two\nthree\none\nfour\n";
+  for (const std::string replacement : {"four\none\nthree\ntwo\n", "four\none\n"}) {
+    MemoryEditControl control;
+    control.setText(document);
+    control.handleMessage(SCI_SETUNDOCOLLECTION, 0, 0);
+    control.handleMessage(SCI_SETTARGETSTART, 0, 0);
+    control.handleMessage(SCI_SETTARGETEND, document.size(), 0);
+    failureInjected = false;
+    everyAllocationFails = true;
+    const LRESULT replaced = control.handleMessage(SCI_REPLACETARGET, replacement.size(),
+                                                   reinterpret_cast<LPARAM>(replacement.data()));
+    everyAllocationFails = false;
+    EXPECT_FALSE(failureInjected) << visible(replacement);
+    EXPECT_EQ(replaced, static_cast<LRESULT>(replacement.size()));
+    EXPECT_EQ(visible(control.text()), visible(replacement));
   }
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,36 @@ TEST(MemoryEditControl, SelectsAnchorAndCaretInEitherOrder) {
   EXPECT_EQ(send(control, SCI_GETSELECTIONEND), 6);
   send(control, SCI_SETSEL, 100, 200);
   EXPECT_EQ(send(control, SCI_GETSELECTIONSTART), 6);
+}
+
+// Positions are 32-bit on the wire, so a document of INT32_MAX bytes is the longest the control
+// takes, handed over or lent. The bytes are never written nor read, so a string that long costs
+// neither memory nor time (C++23's resize_and_overwrite, for which this file builds as C++23).
+TEST(MemoryEditControl, TakesDocumentsAsLongAsPositionsReach) {
+  constexpr auto longest = static_cast<std::size_t>(MemoryEditControl::maxLength);
+  const struct {
+    std::size_t length;
+    bool taken;
+  } cases[] = {{longest, true}, {longest + 1, false}};
+  for (const auto &c : cases)
+    for (Holding holding : holdings) {
+      std::string bytes;
+      bytes.resize_and_overwrite(c.length, [](char *, std::size_t length) { return length; });
+      MemoryEditControl control;
+      const auto load = [&] {
+        if (holding == Holding::owned)
+          control.setText(std::move(bytes));
+        else
+          control.borrowText(bytes);
+      };
+      const std::string where = std::to_string(c.length) + " bytes, " + nameOf(holding);
+      if (!c.taken) {
+        EXPECT_THROW(load(), std::length_error) << where;
+        continue;
+      }
+      EXPECT_NO_THROW(load()) << where;
+      EXPECT_EQ(send(control, SCI_GETLENGTH), MemoryEditControl::maxLength) << where;
+    }
 }
 
 TEST(MemoryEditControl, LooksUpLinesOfALargeDocument) {

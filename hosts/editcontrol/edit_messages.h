@@ -14,7 +14,6 @@ inline constexpr unsigned SCI_SETANCHOR = 2026;         // anchor, caret stays
 inline constexpr unsigned SCI_SETTABWIDTH = 2036;       // tab width in columns
 inline constexpr unsigned SCI_SETCODEPAGE = 2037;       // 65001 for UTF-8, 0 for single bytes
 inline constexpr unsigned SCI_GETTABWIDTH = 2121;       // tab width
-inline constexpr unsigned SCI_GETCODEPAGE = 2137;       // code page
 inline constexpr unsigned SCI_SETCURRENTPOS = 2141;     // caret, anchor stays
 inline constexpr unsigned SCI_GETLINECOUNT = 2154;      // number of lines, at least 1
 inline constexpr unsigned SCI_SETSEL = 2160;            // anchor and caret

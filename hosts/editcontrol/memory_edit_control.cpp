@@ -136,6 +136,8 @@ LRESULT MemoryEditControl::answer(UINT message, WPARAM wParam, LPARAM lParam) {
     return replaceTarget({text, static_cast<std::size_t>(count)});
   }
   case SCI_ADDTEXT: {
+    // As the real control: no string adds nothing, whatever its count.
+    if (!text) return 0;
     const Position at = caret_;
     replace(at, at, {text, static_cast<std::size_t>(position)});
     setSelection(at + position, at + position);
@@ -192,8 +194,6 @@ LRESULT MemoryEditControl::answer(UINT message, WPARAM wParam, LPARAM lParam) {
   case SCI_SETCODEPAGE:
     utf8_ = static_cast<int>(wParam) == SC_CP_UTF8;
     return 0;
-  case SCI_GETCODEPAGE:
-    return utf8_ ? SC_CP_UTF8 : 0;
   case SCI_GETSTATUS:
     return status_;
   case SCI_GETCHARACTERPOINTER:

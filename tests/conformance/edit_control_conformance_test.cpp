@@ -126,7 +126,6 @@ TEST(EditControlConformance, SendsEveryMessageByTheEnginesNumber) {
       SORT_ENGINE_NUMBER(SCI_SETTABWIDTH),
       SORT_ENGINE_NUMBER(SCI_SETCODEPAGE),
       SORT_ENGINE_NUMBER(SCI_GETTABWIDTH),
-      SORT_ENGINE_NUMBER(SCI_GETCODEPAGE),
       SORT_ENGINE_NUMBER(SCI_SETCURRENTPOS),
       SORT_ENGINE_NUMBER(SCI_GETLINECOUNT),
       SORT_ENGINE_NUMBER(SCI_SETSEL),
@@ -166,6 +165,7 @@ TEST(EditControlConformance, AnswersTheHostsMessagesAsTheEngine) {
       {"caret past the end", SCI_SETCURRENTPOS, 9, nullptr},
       {"anchor", SCI_SETANCHOR, 1, nullptr},
       {"add text at the caret", SCI_ADDTEXT, 2, "pq"},
+      {"add text from no string", SCI_ADDTEXT, 2, nullptr},
       {"append text", SCI_APPENDTEXT, 2, "pq"},
   };
   const auto outcome = [](HWND window, const auto &call) {
