@@ -881,7 +881,7 @@ TEST(Sortlines, WritesDirectlyToWhatIsNotARegularFile) {
   fs::create_directory(scratch.path / "links");
   fs::create_symlink("/dev/stdout", scratch.path / "links" / "stdout");
   fs::create_symlink("stdout", scratch.path / "links" / "out");
-  for (const std::string name :
+  for (const std::string &name :
        {std::string("/dev/stdout"), (scratch.path / "links/out").string()}) {
     writeFile(out, "");
     const ino_t shellFile = statusOf(out).st_ino;
