@@ -591,11 +591,22 @@ def collect_faults(root, args):
     if args.operators:
         wanted = set(args.operators.split(','))
         faults = [f for f in faults if f.operator in wanted]
+    if args.again:
+        faults = faults_to_try_again(faults, args.again)
     if args.sample is not None and args.sample < len(faults):
         # Run in the order drawn, not by file: a run stopped early has then still reached every
         # file, and what it judged is a fair part of the sample.
         faults = sample_reaching_every_file(faults, args.sample, random.Random(args.seed))
     return faults
+
+
+def faults_to_try_again(faults, report):
+    # The faults a report saw survive (or time out), found by their file and line texts, so that
+    # they are found wherever tests and fixes since then have moved the lines.
+    with open(report) as f:
+        wanted = {(d['file'], normalise(d['original']), normalise(d['mutated']))
+                  for d in json.load(f)['faults'] if d['verdict'] in (SURVIVED, TIMED_OUT)}
+    return [f for f in faults if f.key in wanted]
 
 
 def sample_reaching_every_file(faults, count, rng):
@@ -1217,6 +1228,22 @@ def sample_check_failure():
     return None
 
 
+def again_check_failure(tmp):
+    # A survivor and a caught fault of one version of a file; in the next, a line above moved both.
+    before = 'int f(int a) {\n  return a < 1;\n}\nint g(int b) { return b == 2; }\n'
+    after = '// a comment\n' + before
+    old = {f.describe(): f for f in faults_in('x.cpp', before)}
+    survived = old['x.cpp:2 relational: return a <= 1;']
+    caught = old['x.cpp:4 equality: int g(int b) { return b != 2; }']
+    survived.verdict, caught.verdict = SURVIVED, CAUGHT
+    report = os.path.join(tmp, 'again.json')
+    with open(report, 'w') as f:
+        json.dump({'faults': [survived.as_dict(), caught.as_dict()]}, f)
+    found = [f.describe() for f in faults_to_try_again(faults_in('x.cpp', after), report)]
+    expected = ['x.cpp:3 relational: return a <= 1;']
+    return None if found == expected else f'--again found {found}, expected {expected}'
+
+
 def self_test(args):
     problems = operator_check_failures()
     print(f'self-test: operator cases: {len(OPERATOR_CASES) - len(problems)} of '
@@ -1230,6 +1257,9 @@ def self_test(args):
     print(f'self-test: SIGTERM stops the run: {interrupted or "yes"}')
     problems += [interrupted] if interrupted else []
     with tempfile.TemporaryDirectory(prefix='sort-mutate-self-') as tmp:
+        again = again_check_failure(tmp)
+        print(f'self-test: --again finds a survivor whose line moved: {again or "yes"}')
+        problems += [again] if again else []
         project = os.path.join(tmp, 'project')
         os.makedirs(project)
         for name, body in (('lib.cpp', SELF_LIB), ('lib.h', SELF_HEADER), ('test.cpp', SELF_TEST),
@@ -1299,6 +1329,9 @@ def parse_args(argv):
     p.add_argument('--diff', metavar='BASE',
                    help='only lines added or changed since BASE (git diff BASE)')
     p.add_argument('--sample', type=int, metavar='N', help='a random sample of N faults')
+    p.add_argument('--again', metavar='REPORT',
+                   help='only the faults a JSON report (--json) saw survive or time out, found '
+                   'again by their lines\' texts')
     p.add_argument('--seed', type=int, default=1, help='seed of the sample (default 1)')
     p.add_argument('--operators', metavar='LIST',
                    help='only these operators, comma-separated: relational, equality, logical, '
@@ -1382,7 +1415,8 @@ def main(argv):
         ('source', root), ('faults', len(faults)),
         *([('stopped early', f'{len(faults)} of the {drawn} drawn were judged')] if stopped
           else []),
-        ('chosen by', f'--diff {args.diff}' if args.diff else
+        ('chosen by', f'--again {args.again}' if args.again else
+         f'--diff {args.diff}' if args.diff else
          f'--sample {args.sample} --seed {args.seed}' if args.sample else 'every fault'),
         ('paths', ' '.join(args.paths) or ', '.join(DEFAULT_FOLDERS)),
         ('jobs', args.jobs), ('setup seconds', round(prepared - started)),
