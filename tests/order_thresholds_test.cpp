@@ -276,13 +276,22 @@ TEST(OrderThresholds, TheSecondArrayLiesInTheWorkingMemoryWhereTheListCannotHold
   LineMaker maker(67);
   LineSet set;
   while (set.lines().size() < 200) set.add(maker.next(set.lines()));
-  std::vector<Line> lines = set.lines();
+  // One text for all lines: lines allocated one by one may lie further apart than the records'
+  // 32-bit offsets reach (as under AddressSanitizer), and the list would take the plain sort.
+  std::string text;
+  for (const Line &line : set.lines()) text.append(line);
+  std::vector<Line> lines;
+  for (std::size_t at = 0; const Line &line : set.lines()) {
+    lines.emplace_back(text.data() + at, line.size());
+    at += line.size();
+  }
+  const std::vector<Line> given = lines;
   const std::size_t bytes = *orderingBytes(lines.size());
   ASSERT_EQ(bytes, 2 * sizeof(linekeys::Record) * lines.size());
   std::vector<unsigned char> scratch(bytes, 0xA5);
   sortOptions = {true, false, 0};
   orderLines(lines, true, scratch);
-  EXPECT_EQ(orderFault(set.lines(), lines, {0, true, true}), "");
+  EXPECT_EQ(orderFault(given, lines, {0, true, true}), "");
   EXPECT_TRUE(std::any_of(scratch.begin() + bytes / 2, scratch.end(), [](unsigned char byte) {
     return byte != 0xA5;
   })) << "no record passed through the second half";
