@@ -603,10 +603,17 @@ def collect_faults(root, args):
 def faults_to_try_again(faults, report):
     # The faults a report saw survive (or time out), found by their file and line texts, so that
     # they are found wherever tests and fixes since then have moved the lines.
+    # Where several lines give the same texts (a `return 0;` in each case of a switch), the one
+    # nearest the reported line is taken.
     with open(report) as f:
-        wanted = {(d['file'], normalise(d['original']), normalise(d['mutated']))
-                  for d in json.load(f)['faults'] if d['verdict'] in (SURVIVED, TIMED_OUT)}
-    return [f for f in faults if f.key in wanted]
+        wanted = [((d['file'], normalise(d['original']), normalise(d['mutated'])), d['line'])
+                  for d in json.load(f)['faults'] if d['verdict'] in (SURVIVED, TIMED_OUT)]
+    by_key = collections.defaultdict(list)
+    for f in faults:
+        by_key[f.key].append(f)
+    chosen = {id(min(by_key[key], key=lambda f: abs(f.line - line))): None
+              for key, line in wanted if by_key[key]}
+    return [f for f in faults if id(f) in chosen]
 
 
 def sample_reaching_every_file(faults, count, rng):
@@ -1230,7 +1237,8 @@ def sample_check_failure():
 
 def again_check_failure(tmp):
     # A survivor and a caught fault of one version of a file; in the next, a line above moved both.
-    before = 'int f(int a) {\n  return a < 1;\n}\nint g(int b) { return b == 2; }\n'
+    before = ('int f(int a) {\n  return a < 1;\n}\nint g(int b) { return b == 2; }\n'
+              'int h(int a) {\n  return a < 1;\n}\n')
     after = '// a comment\n' + before
     old = {f.describe(): f for f in faults_in('x.cpp', before)}
     survived = old['x.cpp:2 relational: return a <= 1;']
