@@ -194,6 +194,8 @@ TEST(MemoryEditControl, UndoesOneGroupAsOneStep) {
   MemoryEditControl control;
   const std::string original = "b\r\na\0\r\nc"s;
   control.setText(original);
+  // An end without a beginning is ignored: it must not leave the group below unopened.
+  send(control, SCI_ENDUNDOACTION);
   send(control, SCI_BEGINUNDOACTION);
   for (int i = 0; i < 3; ++i) {
     send(control, SCI_SETTARGETSTART, 0);
