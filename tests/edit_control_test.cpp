@@ -379,6 +379,7 @@ TEST(MemoryEditControl, ItsWindowLeavesOrdinaryWindowMessagesToTheSystem) {
   const HWND window = createEditWindow(control);
   EXPECT_EQ(SendMessageA(window, SCI_GETLENGTH, 0, 0), 3);
   EXPECT_EQ(SendMessageA(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(SendMessageA(window, WM_COMMAND, 1, 0), 0) << "the system's answer to the rest";
   DestroyWindow(window);
 }
 
