@@ -385,6 +385,9 @@ TEST(MemoryEditControl, ItsWindowLeavesOrdinaryWindowMessagesToTheSystem) {
 
 TEST(MemoryEditControl, SelectsAnchorAndCaretInEitherOrder) {
   MemoryEditControl control;
+  // A new control's selection lies in its empty document, where a host adding text finds it.
+  EXPECT_EQ(send(control, SCI_GETANCHOR), 0);
+  EXPECT_EQ(send(control, SCI_GETCURRENTPOS), 0);
   control.setText("abcdef");
   send(control, SCI_SETSEL, 5, 2);
   EXPECT_EQ(send(control, SCI_GETSELECTIONSTART), 2);

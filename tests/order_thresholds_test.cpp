@@ -27,6 +27,9 @@ using radixlimits::wideLimit;
 
 #if defined(SORT_PORTABLE_PATHS)
 static_assert(!sse2Blocks && !recordsInTheLineList, "this program runs the 32-bit build's paths");
+#else
+// Half the working memory of a sort rests on this: the rows below take their sizes from the flag.
+static_assert(recordsInTheLineList == (sizeof(void *) == 8), "64-bit lists hold the records");
 #endif
 
 std::vector<std::size_t> around(std::size_t limit) { return {limit - 1, limit, limit + 1}; }
