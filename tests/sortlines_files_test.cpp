@@ -213,7 +213,8 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     // Where the run is held: "mmap" once -i has opened the input, before anything else is opened;
     // "fstatat" once the kernel has found -o's file, before the walk looks at its name; "write"
     // once -o has found its output; "fsync" once the result is written and the input let go,
-    // before the result is put in place.
+    // before the result is put in place; "openat:list" once the walk has found the name, before
+    // what is there is opened.
     const char *stop;
     // What the other user does while the run is held.
     std::function<void(const fs::path &shared, const fs::path &secret)> meanwhile;
@@ -230,6 +231,8 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
   const char *heldStill = "changed while it was read";
   const char *meanwhile = "cannot write: changed by another program meanwhile";
   const char *writtenAfter = "cannot write: changed while it was read";
+  // What -i's walk found must be what it opens, or the file read is not the one found.
+  const char *notFound = "changed by another program meanwhile";
   const Case cases[] = {
       {"a link to root's file renamed over the name",
        {"-i", "FILE"},
@@ -274,6 +277,27 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        1,
        heldStill,
        "user b\nuser a\nmore\n",
+       "rootkey\n"},
+      {"a link to root's file put at the name between the walk and the open",
+       {"-i", "FILE"},
+       "openat:list",
+       [](const fs::path &shared, const fs::path &secret) {
+         fs::remove(shared / "list");
+         fs::create_symlink(secret, shared / "list");
+       },
+       true,
+       1,
+       notFound,
+       "rootkey\n",
+       "rootkey\n"},
+      {"the name removed between the walk and the open",
+       {"-i", "FILE"},
+       "openat:list",
+       [](const fs::path &shared, const fs::path &) { fs::remove(shared / "list"); },
+       true,
+       1,
+       notFound,
+       "",
        "rootkey\n"},
       {"a link to root's file renamed over the name once the result is written",
        {"-i", "FILE"},
