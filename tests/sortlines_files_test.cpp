@@ -89,16 +89,26 @@ struct Child {
   pid_t child = -1;
   Scratch io;
   int status = 0;
+  bool ended = false;
   std::string err() const { return readFile(io.path / "err"); }
   std::string out() const { return readFile(io.path / "out"); }
   bool stopped() {
     waitpid(child, &status, WUNTRACED);
-    return WIFSTOPPED(status);
+    ended = !WIFSTOPPED(status);
+    return !ended;
+  }
+  // Lets a stopped run go on: whether it stops again rather than end.
+  bool stopsAgain() {
+    kill(child, SIGCONT);
+    return stopped();
   }
   // The exit status, or -1 when a signal ended the run.
   int finish() {
-    kill(child, SIGCONT);
-    waitpid(child, &status, 0);
+    if (!ended) {
+      kill(child, SIGCONT);
+      waitpid(child, &status, 0);
+      ended = true;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 };
@@ -214,7 +224,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     // "fstatat" once the kernel has found -o's file, before the walk looks at its name; "write"
     // once -o has found its output; "fsync" once the result is written and the input let go,
     // before the result is put in place; "openat:list" once the walk has found the name, before
-    // what is there is opened.
+    // what is there is opened. Two, separated by a comma, hold the run twice.
     const char *stop;
     // What the other user does while the run is held.
     std::function<void(const fs::path &shared, const fs::path &secret)> meanwhile;
@@ -223,6 +233,8 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     const char *message; // after "sortlines: FILE: "
     // What shared/list and the secret hold afterwards.
     std::string list, secret;
+    // What the other user does at the second stop, or once the run has ended without one.
+    std::function<void(const fs::path &shared)> then = nullptr;
   };
   const std::string userLines = "user b\nuser a\n", rootLines = "rootkey\n";
   // The file -i read that loses its name or is written to while it is read did not hold still,
@@ -352,6 +364,24 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        meanwhile,
        "",
        "rootkey\n"},
+      // Were the other file taken for the one found, the result would get its owner and mode.
+      {"another file at -o's name as its metadata is taken, the file found put back",
+       {"-o", "FILE", "INPUT"},
+       "openat:list,fsync",
+       [](const fs::path &shared, const fs::path &) {
+         fs::rename(shared / "list", shared / "found");
+         writeFile(shared / "other", "other\n");
+         fs::rename(shared / "other", shared / "list");
+       },
+       true,
+       1,
+       meanwhile,
+       "user b\nuser a\n",
+       "rootkey\n",
+       [](const fs::path &shared) {
+         fs::rename(shared / "list", shared / "other");
+         fs::rename(shared / "found", shared / "list");
+       }},
   };
   for (const Case &c : cases) {
     Scratch scratch;
@@ -370,6 +400,10 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     start(run, arguments, {.interposed = {std::string("INTERPOSED_STOP_BEFORE=") + c.stop}});
     ASSERT_TRUE(run.stopped()) << c.name << ": the run did not stop before " << c.stop;
     c.meanwhile(shared, secret);
+    if (c.then) {
+      run.stopsAgain();
+      c.then(shared);
+    }
     EXPECT_EQ(run.finish(), c.status) << c.name << ": " << run.err();
     EXPECT_EQ(run.err(), "sortlines: " + list.string() + ": " + c.message + "\n") << c.name;
     EXPECT_EQ(readFile(list), c.list) << c.name;
