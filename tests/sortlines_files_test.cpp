@@ -519,6 +519,7 @@ TEST(SortlinesFiles, LetsGoOfTheInputBeforeTheResultTakesAName) {
 // The links of a path are followed from held folders as the kernel follows them: relative and
 // absolute, in the middle and at the end, through "..", up to the kernel's 40 and no further. A
 // link whose text is empty (a file system may keep one, though Linux makes none) leads nowhere.
+// -o first looks along the links for one into /proc; a link it cannot read there is no such link.
 TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
   struct Case {
     const char *name;
@@ -527,6 +528,7 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
     int status;
     std::string message; // after "sortlines: PATH: " when the run fails
     std::vector<std::string> interposed = {};
+    bool output = false; // the path given to -o, for a copy of the file, rather than to -i
   };
   // c0 -> c1 -> ... -> c39 -> d/doc.txt. (Appended rather than added to a literal, which GCC 12
   // mistakes for an overlapping copy.)
@@ -559,6 +561,13 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
        1,
        "no such file",
        {"INTERPOSED_EMPTY_LINKS=1"}},
+      {"-o through a link that the look for /proc cannot read",
+       {{"l", "d/doc.txt"}},
+       "l",
+       0,
+       "",
+       {"INTERPOSED_FAIL=readlinkat:" + std::to_string(EIO) + ":1"},
+       true},
   };
   for (const Case &c : cases) {
     Scratch scratch;
@@ -570,8 +579,11 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
       if (target.rfind("ABSOLUTE", 0) == 0) target = scratch.path.string() + target.substr(8);
       fs::create_symlink(target, scratch.path / name);
     }
-    const fs::path path = scratch.path / c.path;
-    const Outcome run = runSortlines({"-i", path.string()}, {.interposed = c.interposed});
+    const fs::path path = scratch.path / c.path, copy = scratch.path / "copy.txt";
+    writeFile(copy, readFile(file));
+    const Outcome run = runSortlines(c.output ? std::vector<std::string>{"-o", path, copy}
+                                              : std::vector<std::string>{"-i", path},
+                                     {.interposed = c.interposed});
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     EXPECT_EQ(run.err, c.status == 0 ? "" : "sortlines: " + path.string() + ": " + c.message + "\n")
         << c.name;

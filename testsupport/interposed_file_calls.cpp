@@ -15,8 +15,9 @@
 //       a file system without it; a linkat with AT_EMPTY_PATH fails with ENOENT, as on a kernel
 //       that asks for CAP_DAC_READ_SEARCH.
 //   INTERPOSED_FAIL=CALL:ERRNO:N  the Nth call (from 1) of CALL fails with errno ERRNO (a number);
-//       N-M fails the Nth to the Mth. CALL is one of the names above, "open" for any open, or
-//       "exclusive" for an open with O_EXCL (a named temporary's, whose name may be taken).
+//       N-M fails the Nth to the Mth. CALL is write, fsync, linkat, rename or readlinkat, "open"
+//       for any open, or "exclusive" for an open with O_EXCL (a named temporary's, whose name may
+//       be taken).
 //   INTERPOSED_EMPTY_LINKS=1  readlinkat answers an empty text for every link, as a file system
 //       that keeps empty links would (Linux itself refuses to make one).
 #include <atomic>
@@ -190,6 +191,7 @@ int fchown(int descriptor, uid_t owner, gid_t group) {
 }
 
 ssize_t readlinkat(int directory, const char *path, char *text, size_t size) {
+  if (failsNow("readlinkat")) return -1;
   if (std::getenv("INTERPOSED_EMPTY_LINKS")) return 0;
   return next<ssize_t (*)(int, const char *, char *, size_t)>("readlinkat")(directory, path, text,
                                                                             size);
