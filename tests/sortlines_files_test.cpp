@@ -89,16 +89,26 @@ struct Child {
   pid_t child = -1;
   Scratch io;
   int status = 0;
+  bool ended = false;
   std::string err() const { return readFile(io.path / "err"); }
   std::string out() const { return readFile(io.path / "out"); }
   bool stopped() {
     waitpid(child, &status, WUNTRACED);
-    return WIFSTOPPED(status);
+    ended = !WIFSTOPPED(status);
+    return !ended;
+  }
+  // Lets a stopped run go on: whether it stops again rather than end.
+  bool stopsAgain() {
+    kill(child, SIGCONT);
+    return stopped();
   }
   // The exit status, or -1 when a signal ended the run.
   int finish() {
-    kill(child, SIGCONT);
-    waitpid(child, &status, 0);
+    if (!ended) {
+      kill(child, SIGCONT);
+      waitpid(child, &status, 0);
+      ended = true;
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 };
@@ -213,7 +223,8 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     // Where the run is held: "mmap" once -i has opened the input, before anything else is opened;
     // "fstatat" once the kernel has found -o's file, before the walk looks at its name; "write"
     // once -o has found its output; "fsync" once the result is written and the input let go,
-    // before the result is put in place.
+    // before the result is put in place; "openat:list" once the walk has found the name, before
+    // what is there is opened. Two, separated by a comma, hold the run twice.
     const char *stop;
     // What the other user does while the run is held.
     std::function<void(const fs::path &shared, const fs::path &secret)> meanwhile;
@@ -222,6 +233,8 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     const char *message; // after "sortlines: FILE: "
     // What shared/list and the secret hold afterwards.
     std::string list, secret;
+    // What the other user does at the second stop, or once the run has ended without one.
+    std::function<void(const fs::path &shared)> then = nullptr;
   };
   const std::string userLines = "user b\nuser a\n", rootLines = "rootkey\n";
   // The file -i read that loses its name or is written to while it is read did not hold still,
@@ -230,6 +243,8 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
   const char *heldStill = "changed while it was read";
   const char *meanwhile = "cannot write: changed by another program meanwhile";
   const char *writtenAfter = "cannot write: changed while it was read";
+  // What -i's walk found must be what it opens, or the file read is not the one found.
+  const char *notFound = "changed by another program meanwhile";
   const Case cases[] = {
       {"a link to root's file renamed over the name",
        {"-i", "FILE"},
@@ -274,6 +289,27 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        1,
        heldStill,
        "user b\nuser a\nmore\n",
+       "rootkey\n"},
+      {"a link to root's file put at the name between the walk and the open",
+       {"-i", "FILE"},
+       "openat:list",
+       [](const fs::path &shared, const fs::path &secret) {
+         fs::remove(shared / "list");
+         fs::create_symlink(secret, shared / "list");
+       },
+       true,
+       1,
+       notFound,
+       "rootkey\n",
+       "rootkey\n"},
+      {"the name removed between the walk and the open",
+       {"-i", "FILE"},
+       "openat:list",
+       [](const fs::path &shared, const fs::path &) { fs::remove(shared / "list"); },
+       true,
+       1,
+       notFound,
+       "",
        "rootkey\n"},
       {"a link to root's file renamed over the name once the result is written",
        {"-i", "FILE"},
@@ -328,6 +364,24 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        meanwhile,
        "",
        "rootkey\n"},
+      // Were the other file taken for the one found, the result would get its owner and mode.
+      {"another file at -o's name as its metadata is taken, the file found put back",
+       {"-o", "FILE", "INPUT"},
+       "openat:list,fsync",
+       [](const fs::path &shared, const fs::path &) {
+         fs::rename(shared / "list", shared / "found");
+         writeFile(shared / "other", "other\n");
+         fs::rename(shared / "other", shared / "list");
+       },
+       true,
+       1,
+       meanwhile,
+       "user b\nuser a\n",
+       "rootkey\n",
+       [](const fs::path &shared) {
+         fs::rename(shared / "list", shared / "other");
+         fs::rename(shared / "found", shared / "list");
+       }},
   };
   for (const Case &c : cases) {
     Scratch scratch;
@@ -346,6 +400,10 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
     start(run, arguments, {.interposed = {std::string("INTERPOSED_STOP_BEFORE=") + c.stop}});
     ASSERT_TRUE(run.stopped()) << c.name << ": the run did not stop before " << c.stop;
     c.meanwhile(shared, secret);
+    if (c.then) {
+      run.stopsAgain();
+      c.then(shared);
+    }
     EXPECT_EQ(run.finish(), c.status) << c.name << ": " << run.err();
     EXPECT_EQ(run.err(), "sortlines: " + list.string() + ": " + c.message + "\n") << c.name;
     EXPECT_EQ(readFile(list), c.list) << c.name;
@@ -461,6 +519,7 @@ TEST(SortlinesFiles, LetsGoOfTheInputBeforeTheResultTakesAName) {
 // The links of a path are followed from held folders as the kernel follows them: relative and
 // absolute, in the middle and at the end, through "..", up to the kernel's 40 and no further. A
 // link whose text is empty (a file system may keep one, though Linux makes none) leads nowhere.
+// -o first looks along the links for one into /proc; a link it cannot read there is no such link.
 TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
   struct Case {
     const char *name;
@@ -469,6 +528,7 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
     int status;
     std::string message; // after "sortlines: PATH: " when the run fails
     std::vector<std::string> interposed = {};
+    bool output = false; // the path given to -o, for a copy of the file, rather than to -i
   };
   // c0 -> c1 -> ... -> c39 -> d/doc.txt. (Appended rather than added to a literal, which GCC 12
   // mistakes for an overlapping copy.)
@@ -501,6 +561,13 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
        1,
        "no such file",
        {"INTERPOSED_EMPTY_LINKS=1"}},
+      {"-o through a link that the look for /proc cannot read",
+       {{"l", "d/doc.txt"}},
+       "l",
+       0,
+       "",
+       {"INTERPOSED_FAIL=readlinkat:" + std::to_string(EIO) + ":1"},
+       true},
   };
   for (const Case &c : cases) {
     Scratch scratch;
@@ -512,8 +579,11 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
       if (target.rfind("ABSOLUTE", 0) == 0) target = scratch.path.string() + target.substr(8);
       fs::create_symlink(target, scratch.path / name);
     }
-    const fs::path path = scratch.path / c.path;
-    const Outcome run = runSortlines({"-i", path.string()}, {.interposed = c.interposed});
+    const fs::path path = scratch.path / c.path, copy = scratch.path / "copy.txt";
+    writeFile(copy, readFile(file));
+    const Outcome run = runSortlines(c.output ? std::vector<std::string>{"-o", path, copy}
+                                              : std::vector<std::string>{"-i", path},
+                                     {.interposed = c.interposed});
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     EXPECT_EQ(run.err, c.status == 0 ? "" : "sortlines: " + path.string() + ": " + c.message + "\n")
         << c.name;

@@ -2,19 +2,22 @@
 // carries no hook of its own: it stops the program just before a call, refuses what a file system
 // or an older kernel would refuse, or fails a call as a full disk would. Set by environment:
 //
-//   INTERPOSED_STOP_BEFORE=mmap|write|fsync|linkat|rename|fstatat|fchown  raise SIGSTOP before
-//       the first such call (a mapping of a file or a write to a descriptor above 2; any of
-//       rename, renameat, renameat2), once: the test then changes what it likes and sends SIGCONT.
+//   INTERPOSED_STOP_BEFORE=mmap|write|fsync|linkat|rename|fstatat|fchown|openat:NAME  raise
+//       SIGSTOP before the first such call (a mapping of a file or a write to a descriptor above 2;
+//       any of rename, renameat, renameat2; an openat of the very path NAME), once: the test then
+//       changes what it likes and sends SIGCONT. Several, separated by commas, stop once each.
 //       The first mapping of a file is the input's, once it is open and before anything is
 //       written; the first fstatat is the look at the last name of -o's path, once the kernel has
 //       found what is there; the first fchown comes once the result is written, before the
-//       temporary gets the replaced file's owner and mode.
+//       temporary gets the replaced file's owner and mode. The first openat of a path's last name
+//       is the open of what the walk found there (-i), or of the file -o replaces.
 //   INTERPOSED_REFUSE=O_TMPFILE,AT_EMPTY_PATH  an open with O_TMPFILE fails with EOPNOTSUPP, as on
 //       a file system without it; a linkat with AT_EMPTY_PATH fails with ENOENT, as on a kernel
 //       that asks for CAP_DAC_READ_SEARCH.
 //   INTERPOSED_FAIL=CALL:ERRNO:N  the Nth call (from 1) of CALL fails with errno ERRNO (a number);
-//       N-M fails the Nth to the Mth. CALL is one of the names above, "open" for any open, or
-//       "exclusive" for an open with O_EXCL (a named temporary's, whose name may be taken).
+//       N-M fails the Nth to the Mth. CALL is write, fsync, linkat, rename or readlinkat, "open"
+//       for any open, or "exclusive" for an open with O_EXCL (a named temporary's, whose name may
+//       be taken).
 //   INTERPOSED_EMPTY_LINKS=1  readlinkat answers an empty text for every link, as a file system
 //       that keeps empty links would (Linux itself refuses to make one).
 #include <atomic>
@@ -25,6 +28,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -44,12 +48,34 @@ bool listed(const char *variable, const char *word) {
   return false;
 }
 
-std::atomic<bool> stopped{false};
+// Whether the entry from `entry` to `end` names `call`, or `call` of `path` ("openat:NAME").
+bool namesCall(const char *entry, const char *end, const char *call, const char *path) {
+  const std::size_t length = std::strlen(call);
+  if (static_cast<std::size_t>(end - entry) < length || std::strncmp(entry, call, length) != 0)
+    return false;
+  if (entry + length == end) return true;
+  return path && entry[length] == ':' &&
+         std::string_view(entry + length + 1, static_cast<std::size_t>(end - entry) - length - 1) ==
+             path;
+}
 
-void stopBefore(const char *call) {
-  const char *wanted = std::getenv("INTERPOSED_STOP_BEFORE");
-  if (!wanted || std::strcmp(wanted, call) != 0 || stopped.exchange(true)) return;
-  raise(SIGSTOP);
+// One bit for each entry of INTERPOSED_STOP_BEFORE that has stopped the program.
+std::atomic<unsigned long> stopsMade{0};
+
+void stopBefore(const char *call, const char *path = nullptr) {
+  const char *list = std::getenv("INTERPOSED_STOP_BEFORE");
+  if (!list) return;
+  for (unsigned entry = 0; entry < 8 * sizeof stopsMade; ++entry) {
+    const char *end = std::strchr(list, ',');
+    if (!end) end = list + std::strlen(list);
+    if (namesCall(list, end, call, path)) {
+      const unsigned long bit = 1ul << entry;
+      if (!(stopsMade.fetch_or(bit) & bit)) raise(SIGSTOP);
+      return;
+    }
+    if (*end == '\0') return;
+    list = end + 1;
+  }
 }
 
 // Whether this call of `call` is one that INTERPOSED_FAIL names; errno is then set for it.
@@ -92,6 +118,7 @@ bool refusedOpen(int flags) {
 
 int openedAt(const char *name, int directory, const char *path, int flags, mode_t mode) {
   using OpenAt = int (*)(int, const char *, int, ...);
+  stopBefore("openat", path);
   if (refusedOpen(flags)) return -1;
   return next<OpenAt>(name)(directory, path, flags, mode);
 }
@@ -164,6 +191,7 @@ int fchown(int descriptor, uid_t owner, gid_t group) {
 }
 
 ssize_t readlinkat(int directory, const char *path, char *text, size_t size) {
+  if (failsNow("readlinkat")) return -1;
   if (std::getenv("INTERPOSED_EMPTY_LINKS")) return 0;
   return next<ssize_t (*)(int, const char *, char *, size_t)>("readlinkat")(directory, path, text,
                                                                             size);
