@@ -34,7 +34,15 @@ start_display || { note "FAILED: no X server for Wine's windows"; exit 1; }
 # and the test programs' results once they are made.
 sample=
 runs=
-trap 'stop_display; [ -z "$sample" ] || rm -rf "$sample"; [ -z "$runs" ] || rm -rf "$runs"' EXIT
+mounts=()
+trap 'stop_display; unmount_all; [ -z "$sample" ] || rm -rf "$sample"
+  [ -z "$runs" ] || rm -rf "$runs"' EXIT
+# The file systems a check mounted, the last first; lazily, should a file there still be open.
+unmount_all() {
+  local i
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2>/dev/null; done
+  mounts=()
+}
 
 started=$SECONDS
 if [ -f "$WINEPREFIX/system.reg" ]; then
@@ -237,8 +245,9 @@ check_sortlines_output_is_input() {
 # file while sortlines holds it, nor rename another file over it; but under Wine the folder on its
 # path can be moved aside and another put at its name. The name then holds another file, which is
 # never replaced: the run ends with exit 1, and every file keeps what it held.
-# Each case: the name renamed aside (or -), what is renamed to that name, the exit code, and every
-# file left, with which text it holds (nothing else, no temporary).
+# Each case: the name renamed aside (or -), what is renamed to that name, the exit code, every file
+# left, with which text it holds (nothing else, no temporary), and "layered" for a folder whose two
+# files' indexes differ only in the top bit of the high half (layered_folder below).
 check_sortlines_swapped_input() {
   local width=$1 loader=$2 program=$3 row
   local module=${program%/*}/cutting_module.dll
@@ -246,15 +255,24 @@ check_sortlines_swapped_input() {
     "in/doc.txt|-|in/other.txt|0|in/doc.txt=input in/other.txt=other new/doc.txt=other"
     "in/doc.txt|in/doc.aside|in/other.txt|0|in/doc.txt=input in/other.txt=other new/doc.txt=other"
     "in|in.aside|new|1|in.aside/doc.txt=input in.aside/other.txt=other in/doc.txt=other"
+    "in|in.aside|new|1|in.aside/doc.txt=input in.aside/other.txt=other in/doc.txt=other|layered"
   )
   for row in "${rows[@]}"; do
-    local moved aside other expected_code expected_files
-    IFS='|' read -r moved aside other expected_code expected_files <<<"$row"
-    local dir=$sample/swap-${aside//\//-}
-    mkdir -p "$dir/in" "$dir/new"
-    cp "$sample/crlf.txt" "$dir/in/doc.txt"
-    printf 'other\r\n' >"$dir/new/doc.txt"
-    cp "$dir/new/doc.txt" "$dir/in/other.txt"
+    local moved aside other expected_code expected_files layers
+    IFS='|' read -r moved aside other expected_code expected_files layers <<<"$row"
+    local dir=$sample/swap-${aside//\//-}${layers:+-$layers}
+    if [ -n "$layers" ]; then
+      if ! layered_folder "$dir"; then
+        echo "wine: SKIPPED $width sortlines.exe -i, names swapped, layered: $layered_why" >&2
+        results+=("SKIPPED $width sortlines.exe -i, names swapped, layered: $layered_why")
+        continue
+      fi
+    else
+      mkdir -p "$dir/in" "$dir/new"
+      cp "$sample/crlf.txt" "$dir/in/doc.txt"
+      printf 'other\r\n' >"$dir/new/doc.txt"
+      cp "$dir/new/doc.txt" "$dir/in/other.txt"
+    fi
     local said code
     said=$(SORT_CUT_WHEN=swap SORT_CUT_FILE="$dir/$moved" SORT_SWAP_FILE="$dir/$other" \
       SORT_SWAP_ASIDE=$([ "$aside" = - ] || echo "$dir/$aside") \
@@ -285,6 +303,45 @@ $code, said '$said', left '${files# }'; expected exit code $expected_code, '$exp
   done
   check_passed "$width sortlines.exe -i, names swapped" \
     "$width sortlines.exe -i replaces only the file it read, however its names are swapped"
+}
+
+# Makes DIR the folder of the swap above as two layers of an overlay mount: in/ (doc.txt and
+# other.txt) on the lower one, new/doc.txt on the upper one, each layer a file system of its own.
+# With xino the overlay numbers a file by its layer's number in the top bit above the layer's own
+# inode number, which Wine gives as the file index; new/doc.txt is made until tmpfs, which numbers
+# its files one after another, gives it in/doc.txt's number. The two indexes then differ only in
+# the top bit of the high half, which a file's identity must keep. Needs root; when it cannot,
+# sets layered_why to the reason. Not in a subshell: the trap must know what it mounted.
+layered_why=
+layered_folder() {
+  local dir=$1 layers=$1.layers
+  mkdir -p "$dir" "$layers/lower" "$layers/upper"
+  local layer
+  for layer in lower upper; do
+    mount -t tmpfs "sort-$layer" "$layers/$layer" 2>/dev/null ||
+      { layered_why="cannot mount a tmpfs (not root?)"; return 1; }
+    mounts+=("$layers/$layer")
+  done
+  mkdir "$layers/upper/merged" "$layers/upper/work" "$layers/upper/merged/new" "$layers/lower/in"
+  printf 'other\r\n' >"$layers/upper/merged/new/doc.txt"
+  printf 'other\r\n' >"$layers/lower/in/other.txt"
+  local wanted number held put
+  wanted=$(stat -c %i "$layers/upper/merged/new/doc.txt")
+  while :; do
+    cp "$sample/crlf.txt" "$layers/lower/in/doc.txt"
+    number=$(stat -c %i "$layers/lower/in/doc.txt")
+    [ "$number" -lt "$wanted" ] || break
+    rm "$layers/lower/in/doc.txt"
+  done
+  mount -t overlay sort-layers -o "lowerdir=$layers/lower,upperdir=$layers/upper/merged,\
+workdir=$layers/upper/work,xino=on,redirect_dir=on" "$dir" 2>/dev/null ||
+    { layered_why="cannot mount an overlay with xino and redirect_dir"; return 1; }
+  mounts+=("$dir")
+  held=$(printf %x "$(stat -c %i "$dir/in/doc.txt")")
+  put=$(printf %x "$(stat -c %i "$dir/new/doc.txt")")
+  [ "$held" = "$(printf '8%015x' "0x$put")" ] && return 0
+  layered_why="the layers' files are numbered $held and $put, not apart in the top bit alone"
+  return 1
 }
 
 # Calls of sortlines.exe that fail only with the process's tables full, failed on purpose by a
