@@ -520,6 +520,7 @@ TEST(SortlinesFiles, LetsGoOfTheInputBeforeTheResultTakesAName) {
 // absolute, in the middle and at the end, through "..", up to the kernel's 40 and no further. A
 // link whose text is empty (a file system may keep one, though Linux makes none) leads nowhere.
 // -o first looks along the links for one into /proc; a link it cannot read there is no such link.
+// Each link is let go once followed, so 40 of them walk within a few descriptors.
 TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
   struct Case {
     const char *name;
@@ -529,19 +530,24 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
     std::string message; // after "sortlines: PATH: " when the run fails
     std::vector<std::string> interposed = {};
     bool output = false; // the path given to -o, for a copy of the file, rather than to -i
+    int descriptors = 0; // the most the run may hold open, when not 0
   };
   // c0 -> c1 -> ... -> c39 -> d/doc.txt. (Appended rather than added to a literal, which GCC 12
   // mistakes for an overlapping copy.)
-  const auto linkName = [](int i) {
-    std::string name = "c";
+  const auto linkName = [](const char *prefix, int i) {
+    std::string name = prefix;
     name += std::to_string(i);
     return name;
   };
   std::vector<std::pair<std::string, std::string>> chain;
   for (int i = 0; i < 40; ++i)
-    chain.push_back({linkName(i), i == 39 ? "d/doc.txt" : linkName(i + 1)});
+    chain.push_back({linkName("c", i), i == 39 ? "d/doc.txt" : linkName("c", i + 1)});
   std::vector<std::pair<std::string, std::string>> tooLong = chain;
   tooLong.insert(tooLong.begin(), {"c", "c0"});
+  // f0 -> f1 -> ... -> f39 -> d, each a folder on the way.
+  std::vector<std::pair<std::string, std::string>> folders;
+  for (int i = 0; i < 40; ++i)
+    folders.push_back({linkName("f", i), i == 39 ? "d" : linkName("f", i + 1)});
   const std::string tooMany = std::strerror(ELOOP);
   const Case cases[] = {
       {"no link", {}, "d/doc.txt", 0, ""},
@@ -552,6 +558,7 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
       {"an absolute link", {{"l", "ABSOLUTE/d/doc.txt"}}, "l", 0, ""},
       {"40 links", chain, "c0", 0, ""},
       {"41 links", tooLong, "c", 1, tooMany},
+      {"40 links in the middle, 24 descriptors", folders, "f0/doc.txt", 0, "", {}, false, 24},
       {"a link in a loop", {{"l", "l"}}, "l", 1, tooMany},
       {"a file used as a folder", {}, "d/doc.txt/x", 1, std::strerror(ENOTDIR)},
       // The kernel follows the link's real text; the walk reads it empty.
@@ -581,9 +588,13 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
     }
     const fs::path path = scratch.path / c.path, copy = scratch.path / "copy.txt";
     writeFile(copy, readFile(file));
+    Start how = {.interposed = c.interposed};
+    if (c.descriptors != 0)
+      how.before = {"/bin/sh", "-c",
+                    "ulimit -n " + std::to_string(c.descriptors) + R"( && exec "$0" "$@")"};
     const Outcome run = runSortlines(c.output ? std::vector<std::string>{"-o", path, copy}
                                               : std::vector<std::string>{"-i", path},
-                                     {.interposed = c.interposed});
+                                     how);
     EXPECT_EQ(run.status, c.status) << c.name << ": " << run.err;
     EXPECT_EQ(run.err, c.status == 0 ? "" : "sortlines: " + path.string() + ": " + c.message + "\n")
         << c.name;
