@@ -961,6 +961,8 @@ Outcome runInShell(const std::string &script, const std::vector<std::string> &wo
 // over while it is still read, and the file ends holding the very result the program writes for a
 // copy of it. A selection leaves text around the sorted lines, which is written from the input
 // after the sorted lines are; a result with CR LF where the input had LF is longer than the input.
+// The shell's redirection of the output is written where it is, however many links (up to the
+// kernel's 40) lead to it; a file named otherwise is replaced by a new one under its name.
 TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
   const std::string lines = unsortedLines(std::size_t{64} << 10);
   std::string growing = "b\r\na\n";
@@ -969,11 +971,12 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
     const char *name;
     const std::string &document;
     const char *selection;
-    const char *script; // $1 the file, $2 the selection
+    const char *script;    // $1 the file, $2 the selection
+    bool replaced = false; // by a new file of its name, else written where it is
   } cases[] = {
-      {"-i /dev/stdin < f", lines, "12:21", R"(exec "$0" -s "$2" -i /dev/stdin < "$1")"},
-      {"-i /proc/self/fd/3 3< f", lines, "12:21",
-       R"(exec "$0" -s "$2" -i /proc/self/fd/3 3< "$1")"},
+      {"-i /dev/stdin < f", lines, "12:21", R"(exec "$0" -s "$2" -i /dev/stdin < "$1")", true},
+      {"-i /proc/self/fd/3 3< f", lines, "12:21", R"(exec "$0" -s "$2" -i /proc/self/fd/3 3< "$1")",
+       true},
       {"f -o /dev/stdout >> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o /dev/stdout >> "$1")"},
       {"f -o /proc/self/fd/1 1<> f", lines, "12:21",
        R"(exec "$0" -s "$2" "$1" -o /proc/self/fd/1 1<> "$1")"},
@@ -982,13 +985,18 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
       {"f -o a relative link, in another folder, to a link to /dev/fd/1, 1<> f", lines, "12:21",
        R"(mkdir "$1.d" && ln -s /dev/fd/1 "$1.d/fd" && ln -s fd "$1.d/out" &&)"
        R"( exec "$0" -s "$2" "$1" -o "$1.d/out" 1<> "$1")"},
+      // The kernel's most: 39 links, then the descriptor's own link in /proc, reached through no
+      // other link (the shell's $$ is the program's, which exec keeps).
+      {"f -o 39 links to /proc/PID/fd/1, 1<> f", lines, "12:21",
+       R"(t=/proc/$$/fd/1 && i=39 && while [ $i -gt 0 ]; do ln -s "$t" "$1.$i" && t="$1.$i" &&)"
+       R"( i=$((i - 1)); done && exec "$0" -s "$2" "$1" -o "$t" 1<> "$1")"},
       {"f 1<> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
       {"f 1<> f, the result longer", growing, "0:4", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
-      {"f -o f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o "$1")"},
+      {"f -o f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o "$1")", true},
       {"a hard link to f -o f", lines, "12:21",
-       R"(ln "$1" "$1.link" && exec "$0" -s "$2" "$1.link" -o "$1")"},
+       R"(ln "$1" "$1.link" && exec "$0" -s "$2" "$1.link" -o "$1")", true},
       {"f -o a link to f", lines, "12:21",
-       R"(ln -s "$1" "$1.link" && exec "$0" -s "$2" "$1" -o "$1.link")"},
+       R"(ln -s "$1" "$1.link" && exec "$0" -s "$2" "$1" -o "$1.link")", true},
   };
   for (const auto &c : cases) {
     Scratch scratch;
@@ -1000,12 +1008,14 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
       ASSERT_GT(expected.out.size(), c.document.size()) << c.name << ": the result must be longer";
     }
     writeFile(file, c.document);
+    const ino_t before = statusOf(file).st_ino;
     const Outcome run = runInShell(c.script, {file, c.selection});
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_EQ(run.err, "") << c.name;
     const std::string written = readFile(file);
     EXPECT_EQ(written.size(), expected.out.size()) << c.name;
     EXPECT_TRUE(written == expected.out) << c.name << ": not the result of sorting a copy";
+    EXPECT_EQ(statusOf(file).st_ino != before, c.replaced) << c.name;
   }
 }
 
