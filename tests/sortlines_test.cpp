@@ -973,6 +973,7 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
     const char *selection;
     const char *script;    // $1 the file, $2 the selection
     bool replaced = false; // by a new file of its name, else written where it is
+    bool refused = false;  // the kernel cannot open the output's name: f stays as it was
   } cases[] = {
       {"-i /dev/stdin < f", lines, "12:21", R"(exec "$0" -s "$2" -i /dev/stdin < "$1")", true},
       {"-i /proc/self/fd/3 3< f", lines, "12:21", R"(exec "$0" -s "$2" -i /proc/self/fd/3 3< "$1")",
@@ -986,10 +987,14 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
        R"(mkdir "$1.d" && ln -s /dev/fd/1 "$1.d/fd" && ln -s fd "$1.d/out" &&)"
        R"( exec "$0" -s "$2" "$1" -o "$1.d/out" 1<> "$1")"},
       // The kernel's most: 39 links, then the descriptor's own link in /proc, reached through no
-      // other link (the shell's $$ is the program's, which exec keeps).
+      // other link (the shell's $$ is the program's, which exec keeps). One more is too many.
       {"f -o 39 links to /proc/PID/fd/1, 1<> f", lines, "12:21",
        R"(t=/proc/$$/fd/1 && i=39 && while [ $i -gt 0 ]; do ln -s "$t" "$1.$i" && t="$1.$i" &&)"
        R"( i=$((i - 1)); done && exec "$0" -s "$2" "$1" -o "$t" 1<> "$1")"},
+      {"f -o 40 links to /proc/PID/fd/1, 1<> f", lines, "12:21",
+       R"(t=/proc/$$/fd/1 && i=40 && while [ $i -gt 0 ]; do ln -s "$t" "$1.$i" && t="$1.$i" &&)"
+       R"( i=$((i - 1)); done && exec "$0" -s "$2" "$1" -o "$t" 1<> "$1")",
+       false, true},
       {"f 1<> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
       {"f 1<> f, the result longer", growing, "0:4", R"(exec "$0" -s "$2" "$1" 1<> "$1")"},
       {"f -o f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o "$1")", true},
@@ -1010,6 +1015,15 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
     writeFile(file, c.document);
     const ino_t before = statusOf(file).st_ino;
     const Outcome run = runInShell(c.script, {file, c.selection});
+    if (c.refused) {
+      EXPECT_EQ(run.status, 1) << c.name;
+      EXPECT_EQ(run.err,
+                "sortlines: " + file.string() + ".1: cannot write: " + std::strerror(ELOOP) + "\n")
+          << c.name;
+      EXPECT_TRUE(readFile(file) == c.document) << c.name << ": written";
+      EXPECT_EQ(statusOf(file).st_ino, before) << c.name;
+      continue;
+    }
     EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
     EXPECT_EQ(run.err, "") << c.name;
     const std::string written = readFile(file);
