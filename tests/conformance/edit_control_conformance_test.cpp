@@ -145,9 +145,10 @@ TEST(EditControlConformance, SendsEveryMessageByTheEnginesNumber) {
   for (const auto &number : numbers) EXPECT_EQ(number.ours, number.engines) << number.name;
 }
 
-// Messages our hosts and tests send to load and select, which the random runs leave out: the
-// answer, and the document, selection, target, undo and status each leaves, on both controls. A
-// null buffer or record is a question of size, or nothing to do.
+// Messages our hosts and tests send to load and select, which the random runs leave out, and the
+// target's setters, whose answers they do not compare: the answer, and the document, selection,
+// target, undo and status each leaves, on both controls. A null buffer or record is a question of
+// size, or nothing to do.
 TEST(EditControlConformance, AnswersTheHostsMessagesAsTheEngine) {
   const struct {
     const char *name;
@@ -167,6 +168,8 @@ TEST(EditControlConformance, AnswersTheHostsMessagesAsTheEngine) {
       {"add text at the caret", SCI_ADDTEXT, 2, "pq"},
       {"add text from no string", SCI_ADDTEXT, 2, nullptr},
       {"append text", SCI_APPENDTEXT, 2, "pq"},
+      {"target start", SCI_SETTARGETSTART, 1, nullptr},
+      {"target end", SCI_SETTARGETEND, 4, nullptr},
   };
   const auto outcome = [](HWND window, const auto &call) {
     const auto send = [window](UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
