@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <stdexcept>
@@ -375,6 +376,14 @@ TEST(HostileHost, NoTextPastTheLastPositionReachesTheControl) {
   for (const ReceivedMessage &received : control.log()) sent.push_back(received.message);
   EXPECT_EQ(sent, std::vector<UINT>{SCI_GETLENGTH});
   EXPECT_EQ(control.document().text(), "abc");
+
+  // The last position's worth is offered like any text (the memory trial only reserves it).
+  control.clearLog();
+  replaceRangeWhole(control.window(), 0, 3, nullptr, pastTheLast - 1, 1);
+  const auto offered = std::find_if(control.log().begin(), control.log().end(),
+                                    [](const auto &m) { return m.message == SCI_REPLACETARGET; });
+  ASSERT_NE(offered, control.log().end());
+  EXPECT_EQ(offered->wParam, WPARAM{INT32_MAX});
 }
 
 // Scintilla replaces a target by deleting it and then inserting; when the insertion runs out of
