@@ -608,15 +608,20 @@ TEST(SortlinesFiles, FollowsLinksAsTheKernelDoes) {
 // Where the kernel will not link an O_TMPFILE file into a folder without /proc (older kernels
 // answer ENOENT without CAP_DAC_READ_SEARCH), or the file system has no O_TMPFILE, the temporary
 // has a name from the start; elsewhere it has none until it is complete. Either way the file is
-// replaced.
+// replaced. The name, ".NAME.sortlines.RANDOM", has NAME cut short on a file system whose names
+// are shorter (here 31 bytes: room for three of NAME's) so that it can be made there at all.
 TEST(SortlinesFiles, NamesTheTemporaryFromTheStartWhereItCannotBeLinkedLater) {
   const struct {
     const char *refused;
     bool namedWhileWritten;
-  } cases[] = {{nullptr, false},
-               {"AT_EMPTY_PATH", true},
-               {"O_TMPFILE", true},
-               {"O_TMPFILE,AT_EMPTY_PATH", true}};
+    const char *nameMax;   // the file system's limit on a name, when not the kernel's
+    const char *temporary; // how the temporary's name starts
+  } cases[] = {{nullptr, false, nullptr, ".doc.txt.sortlines."},
+               {"AT_EMPTY_PATH", true, nullptr, ".doc.txt.sortlines."},
+               {"O_TMPFILE", true, nullptr, ".doc.txt.sortlines."},
+               {"O_TMPFILE,AT_EMPTY_PATH", true, nullptr, ".doc.txt.sortlines."},
+               {nullptr, false, "31", ".doc.sortlines."},
+               {"O_TMPFILE", true, "31", ".doc.sortlines."}};
   for (const auto &c : cases) {
     for (const bool inPlace : {true, false}) {
       Scratch scratch;
@@ -624,19 +629,20 @@ TEST(SortlinesFiles, NamesTheTemporaryFromTheStartWhereItCannotBeLinkedLater) {
       writeFile(inPlace ? file : input, "b\na\n");
       std::vector<std::string> interposed = {"INTERPOSED_STOP_BEFORE=write"};
       if (c.refused) interposed.push_back(std::string("INTERPOSED_REFUSE=") + c.refused);
-      const std::string label =
-          std::string(c.refused ? c.refused : "nothing refused") + (inPlace ? ", -i" : ", new -o");
+      if (c.nameMax) interposed.push_back(std::string("INTERPOSED_NAME_MAX=") + c.nameMax);
+      const std::string label = std::string(c.refused ? c.refused : "nothing refused") +
+                                (c.nameMax ? std::string(", names of ") + c.nameMax : "") +
+                                (inPlace ? ", -i" : ", new -o");
       Child run;
       start(run,
             inPlace ? std::vector<std::string>{"-i", file}
                     : std::vector<std::string>{"-o", file, input},
             {.interposed = interposed});
-      ASSERT_TRUE(run.stopped()) << label;
+      ASSERT_TRUE(run.stopped()) << label << ": " << run.err();
       const Names whileWritten = scratch.entries();
       const std::size_t temporaries =
-          std::count_if(whileWritten.begin(), whileWritten.end(), [](const std::string &name) {
-            return name.rfind(".doc.txt.sortlines.", 0) == 0;
-          });
+          std::count_if(whileWritten.begin(), whileWritten.end(),
+                        [&](const std::string &name) { return name.rfind(c.temporary, 0) == 0; });
       EXPECT_EQ(temporaries, c.namedWhileWritten ? 1u : 0u) << label;
       EXPECT_EQ(run.finish(), 0) << label << ": " << run.err();
       EXPECT_EQ(readFile(file), "a\nb\n") << label;

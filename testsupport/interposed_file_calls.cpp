@@ -20,6 +20,9 @@
 //       be taken).
 //   INTERPOSED_EMPTY_LINKS=1  readlinkat answers an empty text for every link, as a file system
 //       that keeps empty links would (Linux itself refuses to make one).
+//   INTERPOSED_NAME_MAX=N  fpathconf answers N for _PC_NAME_MAX, and a name made by an open with
+//       O_CREAT, a linkat or a rename whose last part is longer than N fails with ENAMETOOLONG, as
+//       on a file system whose names are shorter than the kernel's own limit.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -97,6 +100,22 @@ bool failsNow(const char *call) {
   return true;
 }
 
+// The limit INTERPOSED_NAME_MAX sets, or -1 where the file system's own holds.
+long nameLimit() {
+  const char *limit = std::getenv("INTERPOSED_NAME_MAX");
+  return limit ? std::strtol(limit, nullptr, 10) : -1;
+}
+
+// Whether the last part of `path`, a name to be made, is longer than the limit; errno is then set.
+bool nameTooLong(const char *path) {
+  const long limit = nameLimit();
+  const char *slash = std::strrchr(path, '/');
+  const char *last = slash ? slash + 1 : path;
+  if (limit < 0 || std::strlen(last) <= static_cast<std::size_t>(limit)) return false;
+  errno = ENAMETOOLONG;
+  return true;
+}
+
 template <typename Function>
 Function next(const char *name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -119,19 +138,19 @@ bool refusedOpen(int flags) {
 int openedAt(const char *name, int directory, const char *path, int flags, mode_t mode) {
   using OpenAt = int (*)(int, const char *, int, ...);
   stopBefore("openat", path);
-  if (refusedOpen(flags)) return -1;
+  if (refusedOpen(flags) || ((flags & O_CREAT) && nameTooLong(path))) return -1;
   return next<OpenAt>(name)(directory, path, flags, mode);
 }
 
 int opened(const char *name, const char *path, int flags, mode_t mode) {
   using Open = int (*)(const char *, int, ...);
-  if (refusedOpen(flags)) return -1;
+  if (refusedOpen(flags) || ((flags & O_CREAT) && nameTooLong(path))) return -1;
   return next<Open>(name)(path, flags, mode);
 }
 
 int renamed(const char *name, int from, const char *old, int to, const char *now, unsigned flags) {
   stopBefore("rename");
-  if (failsNow("rename")) return -1;
+  if (failsNow("rename") || nameTooLong(now)) return -1;
   if (std::strcmp(name, "rename") == 0)
     return next<int (*)(const char *, const char *)>(name)(old, now);
   if (std::strcmp(name, "renameat") == 0)
@@ -170,7 +189,7 @@ int fsync(int descriptor) {
 
 int linkat(int from, const char *old, int to, const char *now, int flags) {
   stopBefore("linkat");
-  if (failsNow("linkat")) return -1;
+  if (failsNow("linkat") || nameTooLong(now)) return -1;
   if ((flags & AT_EMPTY_PATH) && listed("INTERPOSED_REFUSE", "AT_EMPTY_PATH")) {
     errno = ENOENT;
     return -1;
@@ -188,6 +207,11 @@ int fstatat(int directory, const char *path, struct stat *status, int flags) {
 int fchown(int descriptor, uid_t owner, gid_t group) {
   stopBefore("fchown");
   return next<int (*)(int, uid_t, gid_t)>("fchown")(descriptor, owner, group);
+}
+
+long fpathconf(int descriptor, int name) {
+  if (name == _PC_NAME_MAX && nameLimit() >= 0) return nameLimit();
+  return next<long (*)(int, int)>("fpathconf")(descriptor, name);
 }
 
 ssize_t readlinkat(int directory, const char *path, char *text, size_t size) {
