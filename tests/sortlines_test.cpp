@@ -981,6 +981,9 @@ TEST(Sortlines, WritesOverItsOwnInputOnlyWhatItReadBefore) {
       {"f -o /dev/stdout >> f", lines, "12:21", R"(exec "$0" -s "$2" "$1" -o /dev/stdout >> "$1")"},
       {"f -o /proc/self/fd/1 1<> f", lines, "12:21",
        R"(exec "$0" -s "$2" "$1" -o /proc/self/fd/1 1<> "$1")"},
+      // The input, read into memory, lets its descriptor go: the look for /proc then gets 0.
+      {"f -o /dev/stdout 1<> f, standard input closed", lines, "12:21",
+       R"(exec "$0" -s "$2" "$1" -o /dev/stdout 1<> "$1" 0<&-)"},
       {"f -o a link to /dev/fd/1, 1<> f", lines, "12:21",
        R"(ln -s /dev/fd/1 "$1.out" && exec "$0" -s "$2" "$1" -o "$1.out" 1<> "$1")"},
       {"f -o a relative link, in another folder, to a link to /dev/fd/1, 1<> f", lines, "12:21",
