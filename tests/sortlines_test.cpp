@@ -540,6 +540,29 @@ TEST(Sortlines, EndsWithAnErrorWhenTheInputIsCutShortAfterItWasRead) {
       }
 }
 
+// A file cut short while the program writes out the text after the sorted range from the file's
+// own pages: write() finds them gone (EFAULT), which is the input's fault, not the output's.
+TEST(Sortlines, EndsWithAnErrorWhenTheInputIsCutShortWhileWrittenOut) {
+  Scratch scratch, io;
+  const fs::path file = scratch.path / "doc.txt", result = scratch.path / "sorted.txt";
+  const std::string original = unsortedLines(std::size_t{1} << 20);
+  writeFile(file, original);
+  const std::string firstHalf = "0:" + std::to_string(original.size() / 2);
+  const pid_t child =
+      startSortlines({"-s", firstHalf, "-o", result, file}, "/dev/null", io.path / "out",
+                     io.path / "err", {.interposed = {"INTERPOSED_STOP_BEFORE=write"}});
+  int status = 0;
+  waitpid(child, &status, WUNTRACED);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the run did not stop where the test asked";
+  ASSERT_EQ(truncate(file.c_str(), 0), 0);
+  kill(child, SIGCONT);
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(readFile(io.path / "err"),
+            "sortlines: the input file was cut short while it was read\n");
+  EXPECT_EQ(scratch.entries(), std::vector<std::string>{"doc.txt"});
+}
+
 // An ending signal while the result is written, or just before it is put in place: the original
 // stays, no temporary file stays, and the run ends by that signal (status 128+N in a shell). The
 // preloaded library stops the program at each point, so the signal lands there without any timing.
