@@ -245,6 +245,7 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
   const char *writtenAfter = "cannot write: changed while it was read";
   // What -i's walk found must be what it opens, or the file read is not the one found.
   const char *notFound = "changed by another program meanwhile";
+  const std::string tooManyLinks = std::string("cannot write: ") + std::strerror(ELOOP);
   const Case cases[] = {
       {"a link to root's file renamed over the name",
        {"-i", "FILE"},
@@ -362,6 +363,27 @@ TEST(SortlinesFiles, ReplacesOnlyTheFileItRead) {
        true,
        1,
        meanwhile,
+       "",
+       "rootkey\n"},
+      // The walk follows no more links than the kernel would, or it would replace a file found
+      // only through 41 links, list -> c1 -> ... -> c40 -> found, which the kernel never reaches.
+      {"-o's file moved behind a chain of 41 links between the kernel's lookup and the walk",
+       {"-o", "FILE", "INPUT"},
+       "fstatat",
+       [](const fs::path &shared, const fs::path &) {
+         fs::rename(shared / "list", shared / "found");
+         fs::path link = shared / "list";
+         for (int i = 1; i <= 40; ++i) {
+           std::string next = "c";
+           next += std::to_string(i);
+           fs::create_symlink(next, link);
+           link = shared / next;
+         }
+         fs::create_symlink("found", link);
+       },
+       true,
+       1,
+       tooManyLinks.c_str(),
        "",
        "rootkey\n"},
       // Were the other file taken for the one found, the result would get its owner and mode.
