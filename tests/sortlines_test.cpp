@@ -307,6 +307,13 @@ TEST(Sortlines, ReportsEachErrorOnOneLineAndWritesNothing) {
     EXPECT_EQ(run.err, "sortlines: " + c.message + "\n");
     EXPECT_EQ(run.out, "") << c.message;
   }
+  // A folder as standard input opens, and the first read of it fails.
+  Scratch io;
+  const pid_t child = startSortlines({}, folder, io.path / "out", io.path / "err");
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(readFile(io.path / "err"), "sortlines: standard input: is a directory\n");
   EXPECT_EQ(scratch.entries(), std::vector<std::string>{});
 }
 
