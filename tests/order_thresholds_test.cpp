@@ -7,6 +7,7 @@
 #include "module/sort/order_lines.h"
 #include "module/sort/radix_limits.h"
 #include "module/sort/sort_options.h"
+#include "tests/guarded_bytes.h"
 #include "tests/ordering_fixture.h"
 #include "testsupport/sort_reference.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,37 @@ TEST(OrderThresholds, PassesThatSplitOffAlmostNothingUpToAndBeyondTheMergeLimit)
                                std::to_string(peels) + " peels " + std::to_string(way.spacing) +
                                    " bytes apart from byte " + std::to_string(offset) + " of " +
                                    std::to_string(way.size) + " lines");
+}
+
+// The merge that takes over from poor passes reads the records of its group and no others. Nested
+// prefixes two bytes apart peel one line off a pass until merging takes over, and what is left,
+// the longest lines, is the last group of the records; the working memory ends at a guard page
+// (right after them where the list holds the second array), so one record too many faults at
+// once. No zero bytes, so that the merge goes by its counts alone.
+TEST(OrderThresholds, AMergedGroupAtTheEndOfTheRecordsReadsNoRecordPastIt) {
+  const std::string stem = "stemlineWITHaLONGsharedPREFIXofBYTES";
+  std::vector<std::string> made;
+  for (std::size_t j = 0; j <= 3 * poorPassLimit; ++j) made.push_back(stem.substr(0, 8 + 2 * j));
+  for (std::size_t i = 0; made.size() < 3 * insertionLimit; ++i)
+    made.push_back(stem + (i % 2 ? "x" : "Y") +
+                   std::string(1 + i % 7, static_cast<char>('a' + i % 5)));
+  std::shuffle(made.begin(), made.end(), std::mt19937(71));
+  // One text, so that every record's offset reaches its line in any build.
+  std::string text;
+  for (const std::string &line : made) text += line;
+  std::vector<Line> given;
+  for (std::size_t at = 0; const std::string &line : made) {
+    given.emplace_back(text.data() + at, line.size());
+    at += line.size();
+  }
+  for (bool caseSensitive : {true, false}) {
+    GuardedBytes scratch(*orderingBytes(given.size()));
+    sortOptions = {caseSensitive, false, 0};
+    std::vector<Line> lines = given;
+    orderLines(lines, true, {reinterpret_cast<unsigned char *>(scratch.data()), scratch.size()});
+    EXPECT_EQ(orderFault(given, lines, {0, caseSensitive, true}), "")
+        << (caseSensitive ? "case" : "no case");
+  }
 }
 
 // Lists in order, which are left as they are, and lists one swap away from it, which are not.
