@@ -36,6 +36,21 @@ static_assert(recordsInTheLineList == (sizeof(void *) == 8), "64-bit lists hold 
 
 std::vector<std::size_t> around(std::size_t limit) { return {limit - 1, limit, limit + 1}; }
 
+// Views of `lines` copied one after another into `text`: one text, so that every record's offset
+// reaches its line in any build (lines allocated one by one may lie further apart than the
+// records' 32-bit offsets reach, as under AddressSanitizer, and the list would take the plain
+// sort).
+template <class Lines>
+std::vector<Line> inOneText(const Lines &lines, std::string &text) {
+  for (const auto &line : lines) text.append(line);
+  std::vector<Line> views;
+  for (std::size_t at = 0; const auto &line : lines) {
+    views.emplace_back(text.data() + at, line.size());
+    at += line.size();
+  }
+  return views;
+}
+
 // Three bytes in front of every line: from column 3 the lines sort by the shape built here, from
 // column 0 by those bytes first, so that both columns meet every group.
 std::string behindColumn(LineMaker &maker, const std::string &line) {
@@ -168,14 +183,8 @@ TEST(OrderThresholds, AMergedGroupAtTheEndOfTheRecordsReadsNoRecordPastIt) {
     made.push_back(stem + (i % 2 ? "x" : "Y") +
                    std::string(1 + i % 7, static_cast<char>('a' + i % 5)));
   std::shuffle(made.begin(), made.end(), std::mt19937(71));
-  // One text, so that every record's offset reaches its line in any build.
   std::string text;
-  for (const std::string &line : made) text += line;
-  std::vector<Line> given;
-  for (std::size_t at = 0; const std::string &line : made) {
-    given.emplace_back(text.data() + at, line.size());
-    at += line.size();
-  }
+  const std::vector<Line> given = inOneText(made, text);
   for (bool caseSensitive : {true, false}) {
     GuardedBytes scratch(*orderingBytes(given.size()));
     sortOptions = {caseSensitive, false, 0};
@@ -312,15 +321,8 @@ TEST(OrderThresholds, TheSecondArrayLiesInTheWorkingMemoryWhereTheListCannotHold
   LineMaker maker(67);
   LineSet set;
   while (set.lines().size() < 200) set.add(maker.next(set.lines()));
-  // One text for all lines: lines allocated one by one may lie further apart than the records'
-  // 32-bit offsets reach (as under AddressSanitizer), and the list would take the plain sort.
   std::string text;
-  for (const Line &line : set.lines()) text.append(line);
-  std::vector<Line> lines;
-  for (std::size_t at = 0; const Line &line : set.lines()) {
-    lines.emplace_back(text.data() + at, line.size());
-    at += line.size();
-  }
+  std::vector<Line> lines = inOneText(set.lines(), text);
   const std::vector<Line> given = lines;
   const std::size_t bytes = *orderingBytes(lines.size());
   ASSERT_EQ(bytes, 2 * sizeof(linekeys::Record) * lines.size());
